@@ -1,0 +1,134 @@
+// The operating-system layer: everything the rest of the program needs from
+// the system, and nothing more. One backend a folder (posix/ now); no other
+// part of the program includes a system header or tests for a system.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace adequacy::platform {
+
+// System error codes travel in the Windows numbering, because the choice of
+// report is defined on those numbers; `native` keeps the backend's own code
+// for the message text.
+struct SystemError {
+  std::uint32_t code;
+  int native;
+};
+
+namespace error_code {
+inline constexpr std::uint32_t file_not_found = 2;
+inline constexpr std::uint32_t path_not_found = 3;
+inline constexpr std::uint32_t too_many_open_files = 4;
+inline constexpr std::uint32_t access_denied = 5;
+inline constexpr std::uint32_t invalid_drive = 15;
+inline constexpr std::uint32_t write_protect = 19;
+inline constexpr std::uint32_t bad_unit = 20;
+inline constexpr std::uint32_t sharing_violation = 32;
+inline constexpr std::uint32_t file_exists = 80;
+inline constexpr std::uint32_t invalid_name = 123;
+inline constexpr std::uint32_t bad_pathname = 161;
+inline constexpr std::uint32_t already_exists = 183;
+inline constexpr std::uint32_t filename_exceeds_range = 206;
+// A native error with no counterpart among the codes above.
+inline constexpr std::uint32_t unmapped = 0xFFFFFFFFu;
+}  // namespace error_code
+
+using Status = std::optional<SystemError>;  // empty: the call succeeded
+
+// An open file or device. The value is the backend's own (a descriptor here).
+struct Handle {
+  std::intptr_t value;
+};
+
+// --- Output -----------------------------------------------------------------
+
+Handle standard_output();
+// True when the handle is a file on disk (not a terminal, pipe or device).
+bool is_disk_file(Handle handle);
+// Hands the bytes to the system in one call. A call that takes only part of
+// them fails, and the part it took is cut off again, so a file never ends in
+// half a line.
+Status write_once(Handle handle, const char* bytes, std::size_t size);
+// The file ends at the current position.
+Status set_end_of_file(Handle handle);
+Status close(Handle handle);
+// Standard error, in one call; nothing to report if that fails.
+void write_standard_error(const char* bytes, std::size_t size);
+
+// --- Files ------------------------------------------------------------------
+
+// The longest full path the program uses, without its terminating zero.
+inline constexpr std::size_t max_path = 256;
+
+// `name` resolved against the current directory into `out` (max_path + 1
+// bytes). Returns the length, or 0 when it cannot be resolved or is longer
+// than max_path.
+std::size_t full_path(const char* name, char* out);
+
+enum class Access { read_write, read_only };
+struct OpenResult {
+  Handle handle;
+  Status error;
+};
+// Opens an existing file without shortening it or creates an empty one; the
+// position starts at 0. While it stays open no other process may open it for
+// writing (a conflict is a sharing violation).
+OpenResult open_always(const char* path, Access access);
+
+// The system's own text for an error, with its own line end, into `out`.
+// Returns the length, or 0 when the system has no text for it.
+std::size_t system_message(SystemError error, char* out, std::size_t capacity);
+
+// --- Process ----------------------------------------------------------------
+
+enum class ConsoleEvent { control_c, control_break, window_close };
+using ConsoleEventHandler = void (*)(ConsoleEvent);
+// Prepares the process (a closed pipe gives an error, not a signal) and starts
+// delivering console events to `handler` on a thread of their own. Called
+// once, before any other thread exists.
+void start_console_events(ConsoleEventHandler handler);
+
+// Round to nearest even, 53-bit significands, denormals kept, every
+// floating-point exception masked and no flag pending.
+void set_startup_fp_mode();
+// The study's policy: underflow traps, the other exceptions stay masked.
+void install_study_fp_policy();
+
+enum class ProcessorExceptionKind {
+  floating_underflow,
+  access_violation,
+  illegal_instruction,
+  integer_divide_by_zero,
+  floating_point,
+  misaligned_access,
+};
+// Runs `routine` with a guard around it. A processor exception on this thread
+// calls `handler` there, before anything unwinds; if the handler returns, the
+// routine is abandoned and run_guarded returns false. Returns true when the
+// routine returned by itself.
+using ProcessorExceptionHandler = void (*)(ProcessorExceptionKind);
+bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler);
+
+struct Frame {
+  std::uintptr_t pc;
+  const char* image;     // base name of the executable or library, or nullptr
+  const char* function;  // as the debug information names it, or nullptr
+  const char* file;      // source file as the debug information names it, or nullptr
+  int line;              // 0 when unknown
+};
+// Calls `visit` for each active call, innermost first, starting with the
+// caller of walk_stack; inlined calls are frames of their own. `visit`
+// returns false to stop. Returns false when the walk itself failed.
+using FrameVisitor = bool (*)(const Frame& frame, void* context);
+bool walk_stack(FrameVisitor visit, void* context);
+
+[[noreturn]] void end_process(std::uint32_t status);
+// The status of a run cut off by control-C: never 0, the status of a
+// complete run, so that scripts cannot take it for one.
+std::uint32_t control_c_exit_status();
+// For a thread that must not go on while another one ends the process.
+[[noreturn]] void wait_for_end();
+
+}  // namespace adequacy::platform

@@ -1,0 +1,49 @@
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/errors.h"
+
+namespace adequacy::platform {
+
+std::size_t full_path(const char* name, char* out) {
+  char directory[max_path + 2];
+  if (::getcwd(directory, sizeof directory) == nullptr) return 0;
+  const std::size_t dir_length = std::strlen(directory);
+  const std::size_t name_length = std::strlen(name);
+  const bool at_root = dir_length == 1;  // "/" needs no second separator
+  const std::size_t length = dir_length + (at_root ? 0 : 1) + name_length;
+  if (length > max_path) return 0;
+  std::memcpy(out, directory, dir_length);
+  std::size_t at = dir_length;
+  if (!at_root) out[at++] = '/';
+  std::memcpy(out + at, name, name_length + 1);
+  return length;
+}
+
+OpenResult open_always(const char* path, Access access) {
+  const int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
+  int fd;
+  do {
+    fd = ::open(path, flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return {Handle{-1}, posix::from_errno(errno)};
+  // Writers exclude every other opener; a reader excludes writers. A conflict
+  // comes back as EWOULDBLOCK, a sharing violation.
+  const int lock = (access == Access::read_write ? LOCK_EX : LOCK_SH) | LOCK_NB;
+  int locked;
+  do {
+    locked = ::flock(fd, lock);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const int reason = errno;
+    ::close(fd);
+    return {Handle{-1}, posix::from_errno(reason)};
+  }
+  return {Handle{fd}, std::nullopt};
+}
+
+}  // namespace adequacy::platform

@@ -1,0 +1,50 @@
+#include <csetjmp>
+#include <csignal>
+
+#include "platform/platform.h"
+
+namespace adequacy::platform {
+
+namespace {
+sigjmp_buf guard_point;
+ProcessorExceptionHandler guard_handler = nullptr;
+
+ProcessorExceptionKind kind_of(int signal_number, int code) {
+  switch (signal_number) {
+    case SIGFPE:
+      if (code == FPE_FLTUND) return ProcessorExceptionKind::floating_underflow;
+      if (code == FPE_INTDIV) return ProcessorExceptionKind::integer_divide_by_zero;
+      return ProcessorExceptionKind::floating_point;
+    case SIGILL: return ProcessorExceptionKind::illegal_instruction;
+    case SIGBUS: return ProcessorExceptionKind::misaligned_access;
+    default: return ProcessorExceptionKind::access_violation;
+  }
+}
+
+// Runs on the faulting thread, on the faulting stack, before anything
+// unwinds: the handler's traceback starts at the faulting instruction.
+void on_signal(int signal_number, siginfo_t* info, void*) {
+  guard_handler(kind_of(signal_number, info->si_code));
+  // The handler came back: leave the guarded routine for good.
+  siglongjmp(guard_point, 1);
+}
+}  // namespace
+
+bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
+  guard_handler = handler;
+  struct sigaction action {};
+  action.sa_sigaction = on_signal;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  for (const int signal_number : {SIGFPE, SIGSEGV, SIGBUS, SIGILL}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+  if (sigsetjmp(guard_point, 1) != 0) {
+    set_startup_fp_mode();
+    return false;
+  }
+  routine();
+  return true;
+}
+
+}  // namespace adequacy::platform
