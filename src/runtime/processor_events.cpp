@@ -1,0 +1,43 @@
+#include "runtime/processor_events.h"
+
+#include "runtime/reporter.h"
+
+namespace adequacy::runtime {
+
+namespace {
+std::int32_t underflows = 0;
+std::uint32_t exit_status_saved = 0;
+constexpr std::uint32_t underflow_exit_status = 0x8000004Au;
+
+[[noreturn]] void raise_severe(ConditionCode code) {
+  report_condition(code, {}, Traceback::from_faulting_statement);
+  platform::end_process(code.value);
+}
+}  // namespace
+
+// Kept out of line: the checks stay small where they are inlined, and the
+// traceback still starts at the statement that failed.
+__attribute__((noinline, cold)) void raise_integer_overflow() { raise_severe(condition::integer_overflow); }
+__attribute__((noinline, cold)) void raise_bounds_exceeded() { raise_severe(condition::array_bounds_exceeded); }
+
+void on_processor_exception(platform::ProcessorExceptionKind kind) {
+  using Kind = platform::ProcessorExceptionKind;
+  switch (kind) {
+    case Kind::floating_underflow:
+      // Never resumed: the study is left and the run ends through the guard.
+      ++underflows;
+      report_condition(condition::floating_underflow, {}, Traceback::from_faulting_statement);
+      exit_status_saved = underflow_exit_status;
+      return;
+    case Kind::access_violation: raise_severe(condition::access_violation);
+    case Kind::misaligned_access: raise_severe(condition::misaligned_access);
+    case Kind::illegal_instruction: raise_severe(condition::illegal_instruction);
+    case Kind::integer_divide_by_zero: raise_severe(condition::integer_divide_by_zero);
+    case Kind::floating_point: raise_severe(condition::floating_point_exception);
+  }
+}
+
+std::int32_t underflow_count() { return underflows; }
+std::uint32_t saved_exit_status() { return exit_status_saved; }
+
+}  // namespace adequacy::runtime

@@ -1,0 +1,22 @@
+// The events raised by the program's own checks and by the processor. Each
+// reports with a traceback from the faulting statement and ends the run,
+// except an underflow, which leaves the study (the guard then ends the run).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace adequacy::runtime {
+
+[[noreturn]] void raise_integer_overflow();
+[[noreturn]] void raise_bounds_exceeded();
+
+// The guard's handler; returns only for an underflow.
+void on_processor_exception(platform::ProcessorExceptionKind kind);
+
+// Floating-point traps taken so far, and the exit status the last one chose.
+std::int32_t underflow_count();
+std::uint32_t saved_exit_status();
+
+}  // namespace adequacy::runtime

@@ -1,0 +1,120 @@
+#include "runtime/traceback.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace adequacy::runtime {
+
+namespace {
+constexpr int max_frame_lines = 20;
+// Frames collected before choosing where the traceback starts: the reporter
+// and the trap machinery come first and are passed over.
+constexpr int max_collected = 64;
+
+struct Collected {
+  platform::Frame frames[max_collected];
+  int count = 0;
+};
+
+bool collect(const platform::Frame& frame, void* context) {
+  auto* collected = static_cast<Collected*>(context);
+  collected->frames[collected->count++] = frame;
+  return collected->count < max_collected;
+}
+
+// The program's own routines are the study's: their frames name the routine,
+// line and source; every other frame (this layer, the library, the system)
+// shows "Unknown" there.
+bool is_own_routine(const platform::Frame& frame) {
+  static constexpr char study_dir[] = ADEQUACY_STUDY_SOURCE_DIR;
+  return frame.function != nullptr && frame.file != nullptr && frame.line > 0 &&
+         std::strncmp(frame.file, study_dir, sizeof study_dir - 1) == 0;
+}
+
+const char* base_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+bool append_frame(ReportBuffer& out, const platform::Frame& frame) {
+  const bool own = is_own_routine(frame);
+  char routine[64] = "Unknown";
+  char line[16] = "Unknown";
+  const char* source = "Unknown";
+  if (own) {
+    const std::string_view name = routine_name(frame.function);
+    std::snprintf(routine, sizeof routine, "%.*s", static_cast<int>(name.size()), name.data());
+    std::snprintf(line, sizeof line, "%d", frame.line);
+    source = base_name(frame.file);
+  }
+  char text[512];
+  std::snprintf(text, sizeof text, "%-17.17s  %8.8lX  %-17.17s  %10.10s  %s\n",
+                frame.image != nullptr ? frame.image : "Unknown",
+                static_cast<unsigned long>(frame.pc), routine, line, source);
+  return out.append(text);
+}
+}  // namespace
+
+std::string_view routine_name(std::string_view name) {
+  if (name.starts_with("_Z")) {
+    std::size_t i = 2;
+    const bool nested = i < name.size() && name[i] == 'N';
+    if (nested) {
+      ++i;
+      while (i < name.size() && std::strchr("rVKRO", name[i]) != nullptr) ++i;
+    }
+    std::string_view last;
+    while (i < name.size()) {
+      if (name[i] == 'L') {  // internal linkage
+        ++i;
+        continue;
+      }
+      if (name.substr(i).starts_with("St")) {
+        i += 2;
+        continue;
+      }
+      if (name[i] < '0' || name[i] > '9') break;
+      std::size_t length = 0;
+      while (i < name.size() && name[i] >= '0' && name[i] <= '9') {
+        length = length * 10 + static_cast<std::size_t>(name[i++] - '0');
+      }
+      if (length > name.size() - i) break;
+      last = name.substr(i, length);
+      i += length;
+      if (!nested) break;
+    }
+    return last.empty() ? name : last;
+  }
+  if (const auto paren = name.find('('); paren != std::string_view::npos) name = name.substr(0, paren);
+  if (const auto colons = name.rfind("::"); colons != std::string_view::npos) name = name.substr(colons + 2);
+  return name;
+}
+
+bool append_traceback(ReportBuffer& out, Traceback start) {
+  Collected collected;
+  const bool walked = platform::walk_stack(collect, &collected);
+
+  char header[96];
+  std::snprintf(header, sizeof header, "%-19.19s%-10.10s%-19.19s%-12.12s%-19.19s\n", "Image", "PC",
+                "Routine", "Line", "Source");
+  if (!out.append(header)) return false;
+
+  int first = 0;
+  if (start == Traceback::from_faulting_statement) {
+    // The faulting statement is the innermost frame of the program's own.
+    for (int i = 0; i < collected.count; ++i) {
+      if (is_own_routine(collected.frames[i])) {
+        first = i;
+        break;
+      }
+    }
+  }
+  const int end = first + max_frame_lines < collected.count ? first + max_frame_lines : collected.count;
+  for (int i = first; i < end; ++i) {
+    if (!append_frame(out, collected.frames[i])) return false;
+  }
+  if (!walked && !out.append("\nStack trace terminated abnormally.\n")) return false;
+  return true;
+}
+
+}  // namespace adequacy::runtime

@@ -1,0 +1,21 @@
+// The traceback appended to a severe report: a header and one line per active
+// call, innermost first, at most 20 of them.
+#pragma once
+
+#include <string_view>
+
+#include "runtime/reporter.h"
+#include "runtime/text_buffer.h"
+
+namespace adequacy::runtime {
+
+using ReportBuffer = TextBuffer<16384>;
+
+// False when it does not fit; the buffer then holds a partial traceback.
+bool append_traceback(ReportBuffer& out, Traceback start);
+
+// The bare routine name of a frame's function ("build_outage_table"), from a
+// mangled or plain name.
+std::string_view routine_name(std::string_view function);
+
+}  // namespace adequacy::runtime
