@@ -1,0 +1,5 @@
+// The process entry: the command line is accepted and ignored.
+#include "runtime/startup.h"
+#include "study/driver.h"
+
+int main() { adequacy::runtime::program_entry(adequacy::study::run_study); }

@@ -1,0 +1,34 @@
+#include "study/load_model.h"
+
+namespace adequacy::study {
+
+void run_load_model(const LoadShape& shape, textout::RecordSink& records, HourlyLoads& LOAD) {
+  CheckedInt K = 0;  // the hour of the run, 1 to 262080
+  for (CheckedInt year = 1; year <= years; ++year) {
+    for (CheckedInt w = 1; w <= weeks; ++w) {
+      const CheckedInt season = shape.SEASON(w);
+      for (CheckedInt d = 1; d <= days_per_week; ++d) {
+        // Days 6 and 7 are the weekend: the profile after the weekday one.
+        const CheckedInt p = d <= 5 ? season : season + 1;
+        // The daily peak is rounded to single once a day: part of the model.
+        const float PD = static_cast<float>(static_cast<double>(shape.WEEKPK(w)) * static_cast<double>(shape.DAYPK(d)));
+        for (CheckedInt h = 1; h <= hours_per_day; ++h) {
+          ++K;
+          // Exact: the product of two singles fits a double. Never rounded
+          // before use: the MW value comes from the unrounded product.
+          const double X = static_cast<double>(PD) * static_cast<double>(shape.HOURPK(h, p));
+          const float per_unit = static_cast<float>(X);
+          if (year == 1) {
+            const float megawatts = static_cast<float>(X * static_cast<double>(shape.PEAK));
+            LOAD(K) = megawatts;
+            records.write_two_value(per_unit, megawatts);
+          } else {
+            records.write_one_value(per_unit);
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace adequacy::study

@@ -1,0 +1,30 @@
+#include "study/outage_table.h"
+
+namespace adequacy::study {
+
+CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, float TRUNCP, OutageTable& COPT) {
+  CheckedInt MAXGEN = 0;
+  for (CheckedInt i = 1; i <= unit_types; ++i) {
+    if (units.NUNIT(i) < 1) continue;
+    const CheckedInt C = units.CAP(i);
+    const float q = FOR(i);
+    const float p = static_cast<float>(1.0 - static_cast<double>(q));
+    for (CheckedInt unit = 1; unit <= units.NUNIT(i); ++unit) {
+      MAXGEN += C;
+      // Descending, so COPT(y), y < x, still holds its value from before this
+      // unit when COPT(x) is replaced. COPT(-1) = 1 is never written.
+      for (CheckedInt x = copt_top; x >= 0; --x) {
+        CheckedInt y = x - C;
+        if (y < 0) y = -1;
+        // Each product of two singles is exact; the sum is rounded once.
+        const double v = static_cast<double>(q) * static_cast<double>(COPT(y)) +
+                         static_cast<double>(p) * static_cast<double>(COPT(x));
+        // Tested before rounding to single: nothing is stored as a subnormal.
+        COPT(x) = v < static_cast<double>(TRUNCP) ? 0.0f : static_cast<float>(v);
+      }
+    }
+  }
+  return MAXGEN;
+}
+
+}  // namespace adequacy::study

@@ -1,0 +1,44 @@
+// The load file "ZAVPU.TXT" in the current directory, unit 5: connected once
+// before anything is printed, one write per record, closed by the exit
+// sequence.
+#pragma once
+
+#include "platform/platform.h"
+#include "runtime/exit.h"
+#include "textout/line_writer.h"
+#include "textout/load_record.h"
+#include "textout/record_sink.h"
+
+namespace adequacy::textout {
+
+inline constexpr char load_file_name[] = "ZAVPU.TXT";
+inline constexpr std::int32_t load_file_unit = 5;
+
+class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
+ public:
+  // Opens or creates the file; a failure is a fatal report.
+  void connect();
+
+  void write_two_value(float per_unit, float megawatts) override;
+  void write_one_value(float per_unit) override;
+
+  std::int32_t unit_number() const override { return load_file_unit; }
+  // The path resolved at connection, as every report names the file.
+  const char* file_name() const override { return path_; }
+  platform::Status close() override;
+
+ private:
+  void write_record(const RecordText& record);
+  [[noreturn]] void fail_open(platform::SystemError error) const;
+
+  char path_[platform::max_path + 1] = {};
+  bool read_only_ = false;
+  // An existing file is cut after the first record, not before: a run that
+  // ends before writing anything leaves it as it was.
+  LineWriter writer_;
+};
+
+// The process's one load file.
+LoadFile& load_file();
+
+}  // namespace adequacy::textout
