@@ -5,12 +5,13 @@
 
 #include <cstdint>
 
+#include "platform/compiler.h"
 #include "platform/platform.h"
 
 namespace adequacy::runtime {
 
-[[noreturn]] void raise_integer_overflow();
-[[noreturn]] void raise_bounds_exceeded();
+ADEQUACY_NO_MERGE [[noreturn]] void raise_integer_overflow();
+ADEQUACY_NO_MERGE [[noreturn]] void raise_bounds_exceeded();
 
 // The guard's handler; returns only for an underflow.
 void on_processor_exception(platform::ProcessorExceptionKind kind);
