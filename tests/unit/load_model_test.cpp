@@ -1,4 +1,5 @@
 // The hour-by-hour load model and the records it hands to the load file.
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -133,6 +134,24 @@ TEST_F(LoadModel, RecordTextOfBothKinds) {
   const textout::RecordText last = textout::render_one_value(record(262080).per_unit);
   EXPECT_EQ(std::string(last.bytes, last.size), " 0.5783400\r\n");
   EXPECT_FALSE(first.overflowed || last.overflowed);
+}
+
+TEST_F(LoadModel, EveryRecordAgreesWithAnIndependentExactConversion) {
+  // glibc's printf converts exactly and takes ties to the even digit: a
+  // second, independent rendering of all 262080 records.
+  for (std::size_t k = 1; k <= sink->records.size(); ++k) {
+    const Record& r = record(k);
+    char expected[64];
+    if (r.two_value) {
+      std::snprintf(expected, sizeof expected, "%10.7f%10.3f\r\n", static_cast<double>(r.per_unit),
+                    static_cast<double>(r.megawatts));
+    } else {
+      std::snprintf(expected, sizeof expected, "%10.7f\r\n", static_cast<double>(r.per_unit));
+    }
+    const textout::RecordText text =
+        r.two_value ? textout::render_two_value(r.per_unit, r.megawatts) : textout::render_one_value(r.per_unit);
+    ASSERT_EQ(std::string(text.bytes, text.size), expected) << "record " << k;
+  }
 }
 
 TEST(LoadModelShape, WeekendProfilesFollowTheSeason) {

@@ -1,0 +1,166 @@
+#include "child.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace adequacy::testing {
+
+namespace {
+constexpr uid_t nobody = 65534;
+
+[[noreturn]] void child_fails(const char* what) {
+  const std::string message = std::string("child setup failed: ") + what + ": " + std::strerror(errno) + "\n";
+  (void)!::write(2, message.data(), message.size());
+  ::_exit(127);
+}
+
+}  // namespace
+
+int unprivileged_uid() { return ::geteuid() == 0 ? static_cast<int>(nobody) : -1; }
+
+ChildResult run_child(const ChildOptions& options) {
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  int terminal = -1;
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  if (options.output == StandardOutput::pipe || options.output == StandardOutput::closed_pipe) {
+    if (::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    // A reader that has gone away before the first line.
+    if (options.output == StandardOutput::closed_pipe) {
+      ::close(out_pipe[0]);
+      out_pipe[0] = -1;
+    }
+  }
+  int terminal_child = -1;
+  if (options.output == StandardOutput::terminal) {
+    // Raw, so that what arrives is what the program wrote, not the
+    // terminal's rendering of it.
+    struct termios raw {};
+    cfmakeraw(&raw);
+    if (::openpty(&terminal, &terminal_child, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+  }
+
+  std::vector<char*> argv;
+  for (const std::string& arg : options.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    if (::chdir(options.directory.c_str()) != 0) child_fails("chdir");
+    if (options.remove_directory && ::rmdir(options.directory.c_str()) != 0) child_fails("rmdir");
+    int out_fd = -1;
+    switch (options.output) {
+      case StandardOutput::pipe:
+      case StandardOutput::closed_pipe: out_fd = out_pipe[1]; break;
+      case StandardOutput::terminal: out_fd = terminal_child; break;
+      case StandardOutput::file: out_fd = ::open(options.output_file.c_str(), O_WRONLY | O_CREAT, 0666); break;
+      case StandardOutput::device_full: out_fd = ::open("/dev/full", O_WRONLY); break;
+    }
+    if (out_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_pipe[1], 2) < 0) child_fails("redirect");
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    if (null_in < 0 || ::dup2(null_in, 0) < 0) child_fails("stdin");
+    if (options.unprivileged && ::geteuid() == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) child_fails("setuid");
+    }
+    // The test process may have blocked or ignored signals; the program
+    // starts as a shell would start it.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP}) std::signal(s, SIG_DFL);
+    ::execv(argv[0], argv.data());
+    child_fails("exec");
+  }
+
+  ::close(err_pipe[1]);
+  if (out_pipe[1] >= 0) ::close(out_pipe[1]);
+  if (terminal_child >= 0) ::close(terminal_child);
+
+  ChildResult result;
+  const int out_fd = options.output == StandardOutput::terminal ? terminal : out_pipe[0];
+  bool marker_seen = options.marker.empty();
+  // Read both streams until the child has closed them.
+  std::vector<pollfd> fds;
+  if (out_fd >= 0) fds.push_back({out_fd, POLLIN, 0});
+  fds.push_back({err_pipe[0], POLLIN, 0});
+  while (!fds.empty()) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < fds.size();) {
+      if (fds[i].revents == 0) {
+        ++i;
+        continue;
+      }
+      char buffer[65536];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (fds[i].fd == err_pipe[0] ? result.err : result.out).append(buffer, static_cast<std::size_t>(n));
+        if (!marker_seen && result.out.find(options.marker) != std::string::npos) {
+          marker_seen = true;
+          options.at_marker(pid);
+        }
+        ++i;
+      } else if (n < 0 && errno == EINTR) {
+        ++i;
+      } else {
+        // End of the stream (a terminal says EIO once the child is gone).
+        fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  if (out_fd >= 0) ::close(out_fd);
+  ::close(err_pipe[0]);
+
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string make_temp_directory() {
+  char pattern[] = "/tmp/adequacy-test-XXXXXX";
+  const char* made = ::mkdtemp(pattern);
+  if (made == nullptr) throw std::runtime_error("mkdtemp");
+  ::chmod(made, 0777);
+  return made;
+}
+
+void remove_tree(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string reachable_copy(const std::string& binary, const std::string& directory) {
+  const std::string copy = directory + "/" + std::filesystem::path(binary).filename().string();
+  std::filesystem::copy_file(binary, copy, std::filesystem::copy_options::overwrite_existing);
+  ::chmod(copy.c_str(), 0755);
+  return copy;
+}
+
+}  // namespace adequacy::testing

@@ -1,0 +1,50 @@
+// Runs a program as a child process the way the end-to-end tests need it:
+// in a chosen directory, with standard output a pipe, a file, a terminal or
+// a broken pipe, optionally as an unprivileged user, and with a signal sent
+// at a known point of its output.
+#pragma once
+
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace adequacy::testing {
+
+enum class StandardOutput { pipe, file, terminal, closed_pipe, device_full };
+
+struct ChildOptions {
+  std::vector<std::string> argv;
+  std::string directory;
+  StandardOutput output = StandardOutput::pipe;
+  std::string output_file;          // for StandardOutput::file
+  bool unprivileged = false;        // run as nobody when the tests run as root
+  bool remove_directory = false;    // the child's directory is gone before it starts
+  // Called once standard output (a pipe or terminal) holds `marker`, with the
+  // child's pid: the point at which a test interrupts the run.
+  std::string marker;
+  std::function<void(int pid)> at_marker;
+};
+
+struct ChildResult {
+  int exit_status = -1;  // -1 when ended by a signal
+  int signal = 0;
+  std::string out;       // pipe or terminal
+  std::string err;
+};
+
+ChildResult run_child(const ChildOptions& options);
+
+// The unprivileged user the tests run as under root (nobody), or -1.
+int unprivileged_uid();
+
+// File helpers.
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+// A fresh directory under /tmp that the unprivileged user can enter.
+std::string make_temp_directory();
+void remove_tree(const std::string& path);
+// A copy of `binary` that the unprivileged user can run.
+std::string reachable_copy(const std::string& binary, const std::string& directory);
+
+}  // namespace adequacy::testing
