@@ -1,0 +1,129 @@
+// The cost of a run against its floor: every line the program writes is one
+// system call, so a run can be no faster than a program that issues the same
+// writes of the same bytes. Runs the program and such a replay alternately,
+// each in a fresh process and directory, and prints the median time ratio.
+//
+//   record_writes PROGRAM [RUNS]     the benchmark (RUNS of each, at least 5)
+//   record_writes --replay DIR       the replay: DIR holds a run's report.txt
+//                                    and ZAVPU.TXT; writes them again, line by
+//                                    line, into the current directory
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Each CR LF-ended line of `bytes` in one write, the first followed by a cut.
+void write_lines(int fd, const std::string& bytes, bool cut_after_first) {
+  std::size_t at = 0;
+  bool first = true;
+  while (at < bytes.size()) {
+    const std::size_t end = bytes.find('\n', at) + 1;
+    if (::write(fd, bytes.data() + at, end - at) != static_cast<ssize_t>(end - at)) std::exit(1);
+    if (first && cut_after_first && ::ftruncate(fd, static_cast<off_t>(end)) != 0) std::exit(1);
+    first = false;
+    at = end;
+  }
+}
+
+int replay(const std::string& reference) {
+  const std::string report = read_all(reference + "/report.txt");
+  const std::string loads = read_all(reference + "/ZAVPU.TXT");
+  const int fd = ::open("ZAVPU.TXT", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return 1;
+  // The program prints the notice and the rates before the records.
+  const std::size_t rates_end = report.find('\n', report.find('\n', report.find('\n') + 1) + 1) + 1;
+  write_lines(1, report.substr(0, rates_end), false);
+  write_lines(fd, loads, true);
+  write_lines(1, report.substr(rates_end), false);
+  return ::close(fd) == 0 ? 0 : 1;
+}
+
+// Wall-clock seconds of one run of `argv` in `directory`, standard output to
+// report.txt there.
+double timed_run(const std::vector<std::string>& argv, const std::string& directory) {
+  std::filesystem::remove(directory + "/ZAVPU.TXT");
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    const int out = ::open("report.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const auto stop = std::chrono::steady_clock::now();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", argv[0].c_str());
+    std::exit(1);
+  }
+  return std::chrono::duration<double>(stop - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--replay") == 0) return replay(argv[2]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: record_writes PROGRAM [RUNS]\n");
+    return 64;
+  }
+  const std::string program = std::filesystem::absolute(argv[1]).string();
+  const int runs = std::max(5, argc > 2 ? std::atoi(argv[2]) : 9);
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+
+  char pattern[] = "/tmp/adequacy-bench-XXXXXX";
+  const std::string root = ::mkdtemp(pattern);
+  const std::string reference = root + "/reference";
+  const std::string program_dir = root + "/program";
+  const std::string replay_dir = root + "/replay";
+  for (const std::string& d : {reference, program_dir, replay_dir}) std::filesystem::create_directory(d);
+
+  timed_run({program}, reference);  // the bytes to replay, and a warm cache
+  std::vector<double> program_times;
+  std::vector<double> replay_times;
+  std::vector<double> ratios;
+  for (int i = 0; i < runs; ++i) {
+    program_times.push_back(timed_run({program}, program_dir));
+    replay_times.push_back(timed_run({self, "--replay", reference}, replay_dir));
+    ratios.push_back(program_times.back() / replay_times.back());
+  }
+  const bool same = read_all(program_dir + "/ZAVPU.TXT") == read_all(replay_dir + "/ZAVPU.TXT") &&
+                    read_all(program_dir + "/report.txt") == read_all(replay_dir + "/report.txt");
+  std::filesystem::remove_all(root);
+  if (!same) {
+    std::fprintf(stderr, "the replay did not write the program's bytes\n");
+    return 1;
+  }
+  std::printf("runs: %d of each, alternately\n", runs);
+  std::printf("program: median %.4f s\n", median(program_times));
+  std::printf("replay of the same writes: median %.4f s\n", median(replay_times));
+  std::printf("median ratio program/replay: %.3f\n", median(ratios));
+  return 0;
+}
