@@ -1,0 +1,70 @@
+// control-C, control-BREAK and a closed terminal mid-run: the report without
+// traceback, the status, and a load file that ends with a complete line.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "report.h"
+
+namespace adequacy::testing {
+namespace {
+
+struct ConsoleEvent {
+  const char* name;
+  int signal;
+  const char* word;
+  int status;
+};
+
+class ConsoleEventMidRun : public ::testing::TestWithParam<ConsoleEvent> {
+ protected:
+  static void SetUpTestSuite() {
+    // A complete load file, to check what an interrupted run left against.
+    const std::string directory = make_temp_directory();
+    ChildOptions options;
+    options.argv = {program};
+    options.directory = directory;
+    run_child(options);
+    complete_file = new std::string(read_file(directory + "/ZAVPU.TXT"));
+    remove_tree(directory);
+  }
+  static void TearDownTestSuite() { delete complete_file; }
+  static inline std::string* complete_file = nullptr;
+};
+
+TEST_P(ConsoleEventMidRun, ReportStatusAndACompleteLastLine) {
+  const ConsoleEvent& event = GetParam();
+  ASSERT_EQ(complete_file->size(), load_file_size);
+  const std::string directory = make_temp_directory();
+  ChildOptions options;
+  options.argv = {program};
+  options.directory = directory;
+  // The rates are printed just before the first record: the event arrives
+  // while the load file is being written.
+  options.marker = notice_and_rates;
+  options.at_marker = [&](int pid) { ::kill(pid, event.signal); };
+  const ChildResult result = run_child(options);
+  const std::string file = read_file(directory + "/ZAVPU.TXT");
+  remove_tree(directory);
+
+  EXPECT_EQ(result.exit_status, event.status);
+  EXPECT_EQ(result.out, notice_and_rates);
+  EXPECT_EQ(result.err, std::string("adequacy: error (200): program aborting due to ") + event.word + " event\r\r\n");
+  // Cut off mid-run, on a line boundary: a prefix of the complete file.
+  EXPECT_LT(file.size(), load_file_size);
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(file, complete_file->substr(0, file.size()));
+  EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+  const bool on_boundary = file.size() <= 8736 * 22 ? file.size() % 22 == 0 : (file.size() - 8736 * 22) % 12 == 0;
+  EXPECT_TRUE(on_boundary) << file.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, ConsoleEventMidRun,
+                         ::testing::Values(ConsoleEvent{"control_c", SIGINT, "control-C", 130},
+                                           ConsoleEvent{"control_break", SIGQUIT, "control-BREAK", 1},
+                                           ConsoleEvent{"window_close", SIGHUP, "window-CLOSE", 2}),
+                         [](const ::testing::TestParamInfo<ConsoleEvent>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+}  // namespace
+}  // namespace adequacy::testing

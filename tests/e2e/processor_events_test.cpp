@@ -1,0 +1,98 @@
+// Integer overflow, a subscript out of bounds and a floating underflow, each
+// reached through the study on altered tables: the report, a traceback that
+// starts at the faulting statement, the exit status.
+#include <gtest/gtest.h>
+
+#include "report.h"
+
+namespace adequacy::testing {
+namespace {
+
+struct Event {
+  const char* alteration;
+  int status;
+  const char* report;
+  const char* file;       // where the faulting statement stands
+  const char* statement;  // its text
+  const char* routine;    // as the traceback names it: 17 columns at the most
+};
+
+class ProcessorEvent : public ::testing::TestWithParam<Event> {};
+
+TEST_P(ProcessorEvent, ReportTracebackFromTheFaultingStatementAndStatus) {
+  const Event& event = GetParam();
+  const std::string directory = make_temp_directory();
+  ChildOptions options;
+  options.argv = {altered_program, event.alteration};
+  options.directory = directory;
+  const ChildResult result = run_child(options);
+  const std::string load_file = read_file(directory + "/ZAVPU.TXT");
+  remove_tree(directory);
+
+  EXPECT_EQ(result.exit_status, event.status);
+  EXPECT_EQ(result.out, notice_and_rates);
+  // What was written stays, and ends with a complete line.
+  ASSERT_FALSE(load_file.empty());
+  EXPECT_EQ(load_file.substr(load_file.size() - 2), "\r\n");
+
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 4u) << result.err;
+  EXPECT_EQ(lines[0], std::string(event.report) + "\r\r");
+  EXPECT_EQ(lines[1], traceback_header);
+  EXPECT_EQ(lines[1].size(), 80u);  // 79 characters and the CR
+
+  Frame first;
+  ASSERT_TRUE(parse_frame(lines[2], first)) << lines[2];
+  EXPECT_EQ(first.image, "altered_study");
+  EXPECT_EQ(first.routine, event.routine);
+  EXPECT_EQ(first.source, std::string(event.file).substr(std::string(event.file).rfind('/') + 1));
+  EXPECT_EQ(first.line, line_of(event.file, event.statement));
+  Frame caller;
+  ASSERT_TRUE(parse_frame(lines[3], caller)) << lines[3];
+  EXPECT_EQ(caller.routine, "run_study_of");
+  EXPECT_EQ(caller.source, "driver.cpp");
+
+  // Then frames outside the study, each "Unknown"; at most 20 frame lines.
+  std::size_t frames = 2;
+  std::size_t at = 4;
+  for (Frame frame; at < lines.size() && parse_frame(lines[at], frame); ++at, ++frames) {
+    EXPECT_EQ(frame.routine, "Unknown") << lines[at];
+    EXPECT_EQ(frame.line, "Unknown");
+    EXPECT_EQ(frame.source, "Unknown");
+  }
+  EXPECT_LE(frames, 20u);
+  // Only the underflow has a second report: the summary of the exit sequence.
+  const std::vector<std::string> rest(lines.begin() + static_cast<std::ptrdiff_t>(at), lines.end());
+  if (event.status == 74) {
+    EXPECT_EQ(rest, std::vector<std::string>{"adequacy: info (300): 1 floating underflow traps\r\r"});
+  } else {
+    EXPECT_TRUE(rest.empty()) << result.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AlteredTables, ProcessorEvent,
+    ::testing::Values(
+        Event{"overflow", 165, "adequacy: severe (165): Program Exception - integer overflow",
+              "study/outage_table.cpp", "MAXGEN += C;", "build_outage_tabl"},
+        Event{"bounds", 161, "adequacy: severe (161): Program Exception - array bounds exceeded",
+              "study/load_model.cpp", "shape.HOURPK(h, p)", "run_load_model"},
+        Event{"underflow", 74, "adequacy: error (74): floating underflow", "study/outage_table.cpp",
+              "COPT(x) = v <", "build_outage_tabl"}),
+    [](const ::testing::TestParamInfo<Event>& param_info) { return std::string(param_info.param.alteration); });
+
+TEST(ProcessorEventFree, TheUnalteredStudyRunsCleanUnderTheSameProgram) {
+  const std::string directory = make_temp_directory();
+  ChildOptions options;
+  options.argv = {altered_program, "none"};
+  options.directory = directory;
+  const ChildResult result = run_child(options);
+  EXPECT_EQ(read_file(directory + "/ZAVPU.TXT").size(), load_file_size);
+  remove_tree(directory);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.out, complete_report);
+  EXPECT_EQ(result.err, "");
+}
+
+}  // namespace
+}  // namespace adequacy::testing
