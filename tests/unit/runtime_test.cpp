@@ -1,0 +1,83 @@
+// The run-time layer's own rules: checked conversions, condition codes,
+// message lookup and routine names in a traceback.
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+
+#include "runtime/checked_int.h"
+#include "runtime/condition.h"
+#include "runtime/messages.h"
+#include "runtime/table.h"
+#include "runtime/traceback.h"
+
+namespace adequacy::runtime {
+namespace {
+
+TEST(CheckedInt, ConversionTruncatesTowardZeroWithinRange) {
+  const std::pair<double, std::int32_t> valid[] = {
+      {965.615601, 965}, {-0.9, 0}, {-2147483648.9, std::numeric_limits<std::int32_t>::min()},
+      {2147483647.9, std::numeric_limits<std::int32_t>::max()}};
+  for (const auto& [x, expected] : valid) EXPECT_EQ(truncate_to_int(x).value(), expected) << x;
+}
+
+using CheckedIntDeathTest = ::testing::Test;
+
+TEST_F(CheckedIntDeathTest, OverflowAndInvalidConversionEndTheRunWith165) {
+  const auto overflow = ::testing::ExitedWithCode(165);
+  const char* report = "severe \\(165\\): Program Exception - integer overflow";
+  EXPECT_EXIT(truncate_to_int(2147483648.0), overflow, report);
+  EXPECT_EXIT(truncate_to_int(-2147483649.0), overflow, report);
+  EXPECT_EXIT(truncate_to_int(std::nan("")), overflow, report);
+  EXPECT_EXIT(CheckedInt(std::numeric_limits<std::int32_t>::max()) + 1, overflow, report);
+  EXPECT_EXIT(CheckedInt(std::numeric_limits<std::int32_t>::min()) - 1, overflow, report);
+  CheckedInt lowest = std::numeric_limits<std::int32_t>::min();
+  EXPECT_EXIT(--lowest, overflow, report);
+}
+
+TEST_F(CheckedIntDeathTest, SubscriptOutsideTheDeclaredBoundsEndsTheRunWith161) {
+  Table<float, -1, 3000> copt;
+  copt(-1) = 1.0f;
+  copt(3000) = 2.0f;
+  EXPECT_EQ(copt(-1) + copt(3000), 3.0f);
+  const char* report = "severe \\(161\\): Program Exception - array bounds exceeded";
+  EXPECT_EXIT(copt(-2), ::testing::ExitedWithCode(161), report);
+  EXPECT_EXIT(copt(3001), ::testing::ExitedWithCode(161), report);
+  Table2<float, 1, 24, 1, 6> hours;
+  EXPECT_EXIT(hours(1, 7), ::testing::ExitedWithCode(161), report);
+  EXPECT_EXIT(hours(25, 1), ::testing::ExitedWithCode(161), report);
+}
+
+TEST(Condition, SeverityFromBits31And30AndNumberFromTheLowHalf) {
+  EXPECT_EQ(condition::write_error.value, 0xC0000026u);
+  EXPECT_EQ(condition::write_to_readonly.value, 0xC000002Fu);
+  EXPECT_EQ(condition::floating_underflow.value, 0x8000004Au);
+  EXPECT_EQ(condition::underflow_summary.value, 0x4000012Cu);
+  EXPECT_EQ(condition::integer_overflow.value, 0xC00000A5u);
+  EXPECT_EQ(condition::array_bounds_exceeded.value, 0xC00000A1u);
+  EXPECT_EQ(ConditionCode{0x8000FFFFu}.number(), -1);
+  EXPECT_EQ(ConditionCode{0x8000FFFFu}.severity(), Severity::error);
+}
+
+TEST(Messages, EveryTextEndsWithCrLfAndAnUnknownCodeIsNotFound) {
+  EXPECT_STREQ(message_text(condition::close_error), "CLOSE error, unit %d, file %s\r\n");
+  EXPECT_STREQ(message_text(make_condition(Severity::severe, 999)), "Message not found\n");
+  // The same number under another severity is another code.
+  EXPECT_STREQ(message_text(make_condition(Severity::info, 38)), "Message not found\n");
+}
+
+TEST(Traceback, RoutineNamesFromMangledAndPlainNames) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"_ZN8adequacy5study18build_outage_tableERKNS0_9UnitTypesERKNS_7runtime5TableIfLi1ELi9EEEfRNS5_IfLin1ELi3000EEE",
+       "build_outage_table"},
+      {"_ZN8adequacy5study9run_studyEv", "run_study"},
+      {"_ZN12_GLOBAL__N_111run_alteredEv", "run_altered"},
+      {"_ZL6helperv", "helper"},
+      {"_Z3fooi", "foo"},
+      {"main", "main"},
+      {"adequacy::study::run_study()", "run_study"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(routine_name(name), expected) << name;
+}
+
+}  // namespace
+}  // namespace adequacy::runtime
