@@ -14,6 +14,9 @@ struct ConsoleEvent {
   const char* word;
   int status;
 };
+// Named in test listings by what it alters or names.
+void PrintTo(const ConsoleEvent& value, std::ostream* out) { *out << value.name; }
+
 
 class ConsoleEventMidRun : public ::testing::TestWithParam<ConsoleEvent> {
  protected:

@@ -120,6 +120,9 @@ struct FailingOutput {
   StandardOutput output;
   const char* system_text;
 };
+// Named in test listings by what it alters or names.
+void PrintTo(const FailingOutput& value, std::ostream* out) { *out << value.name; }
+
 
 class StandardOutputFailure : public OutputFailure, public ::testing::WithParamInterface<FailingOutput> {};
 

@@ -16,6 +16,9 @@ struct Event {
   const char* statement;  // its text
   const char* routine;    // as the traceback names it: 17 columns at the most
 };
+// Named in test listings by what it alters or names.
+void PrintTo(const Event& value, std::ostream* out) { *out << value.alteration; }
+
 
 class ProcessorEvent : public ::testing::TestWithParam<Event> {};
 

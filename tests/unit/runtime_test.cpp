@@ -6,6 +6,7 @@
 
 #include "runtime/checked_int.h"
 #include "runtime/condition.h"
+#include "runtime/exit.h"
 #include "runtime/messages.h"
 #include "runtime/table.h"
 #include "runtime/traceback.h"
@@ -77,6 +78,31 @@ TEST(Traceback, RoutineNamesFromMangledAndPlainNames) {
       {"adequacy::study::run_study()", "run_study"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(routine_name(name), expected) << name;
+}
+
+}  // namespace
+}  // namespace adequacy::runtime
+
+namespace adequacy::runtime {
+namespace {
+
+class FailingClose final : public ConnectedOutput {
+ public:
+  std::int32_t unit_number() const override { return 7; }
+  const char* file_name() const override { return "/tmp/other.txt"; }
+  platform::Status close() override { return platform::SystemError{platform::error_code::unmapped, 5}; }
+};
+
+using ExitSequenceDeathTest = ::testing::Test;
+
+TEST_F(ExitSequenceDeathTest, CloseThatFailsIsSevere28) {
+  EXPECT_EXIT(
+      {
+        static FailingClose output;
+        register_output(output);
+        exit_sequence();
+      },
+      ::testing::ExitedWithCode(28), "adequacy: severe \\(28\\): CLOSE error, unit 7, file /tmp/other.txt\r\r\n");
 }
 
 }  // namespace
