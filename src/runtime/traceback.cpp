@@ -24,16 +24,26 @@ bool collect(const platform::Frame& frame, void* context) {
 
 // The program's own routines are the study's: their frames name the routine,
 // line and source; every other frame (this layer, the library, the system)
-// shows "Unknown" there.
+// shows "Unknown" there. The debug information may name the file with either
+// separator, and on Windows behind a drive letter.
 bool is_own_routine(const platform::Frame& frame) {
   static constexpr char study_dir[] = ADEQUACY_STUDY_SOURCE_DIR;
-  return frame.function != nullptr && frame.file != nullptr && frame.line > 0 &&
-         std::strncmp(frame.file, study_dir, sizeof study_dir - 1) == 0;
+  if (frame.function == nullptr || frame.file == nullptr || frame.line <= 0) return false;
+  char file[1024];
+  std::size_t length = 0;
+  for (; frame.file[length] != '\0' && length + 1 < sizeof file; ++length) {
+    file[length] = frame.file[length] == '\\' ? '/' : frame.file[length];
+  }
+  file[length] = '\0';
+  return std::strstr(file, study_dir) != nullptr;
 }
 
 const char* base_name(const char* path) {
-  const char* slash = std::strrchr(path, '/');
-  return slash != nullptr ? slash + 1 : path;
+  const char* name = path;
+  for (const char* c = path; *c != '\0'; ++c) {
+    if (*c == '/' || *c == '\\') name = c + 1;
+  }
+  return name;
 }
 
 bool append_frame(ReportBuffer& out, const platform::Frame& frame) {
