@@ -115,6 +115,24 @@ TEST_F(OutputFailure, FullDiskAtTheFirstRecord) {
   expect_severe_with_traceback(result.err, "adequacy: severe (38): error during write, unit 5, file " + path(), 1);
 }
 
+TEST_F(OutputFailure, ShortWriteIsTakenBackSoTheFileEndsWithAWholeLine) {
+  // The size limit falls 7 bytes into the fourth record: the system takes
+  // only part of that line.
+  ChildOptions o = options();
+  o.file_size_limit = 3 * 22 + 7;
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 38);
+  EXPECT_EQ(result.out, notice_and_rates);
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "adequacy: File too large\r\r");
+  expect_severe_with_traceback(result.err, "adequacy: severe (38): error during write, unit 5, file " + path(), 1);
+  const std::string file = read_file(path());
+  ASSERT_EQ(file.size(), 3u * 22);
+  EXPECT_EQ(load_file_line(file, 1), " 0.5371122  1530.770");
+  EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
+}
+
 struct FailingOutput {
   const char* name;
   StandardOutput output;

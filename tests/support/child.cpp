@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -79,7 +80,11 @@ ChildResult run_child(const ChildOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP}) std::signal(s, SIG_DFL);
+    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ}) std::signal(s, SIG_DFL);
+    if (options.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fails("setrlimit");
+    }
     ::execv(argv[0], argv.data());
     child_fails("exec");
   }

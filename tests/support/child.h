@@ -20,6 +20,7 @@ struct ChildOptions {
   std::string output_file;          // for StandardOutput::file
   bool unprivileged = false;        // run as nobody when the tests run as root
   bool remove_directory = false;    // the child's directory is gone before it starts
+  long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, when not -1
   // Called once standard output (a pipe or terminal) holds `marker`, with the
   // child's pid: the point at which a test interrupts the run.
   std::string marker;

@@ -33,9 +33,11 @@ void* event_thread(void*) {
 }  // namespace
 
 void start_console_events(ConsoleEventHandler handler) {
-  // A reader that has gone away makes a write fail with EPIPE instead of
-  // killing the process, so the failure is reported like any other.
+  // A reader that has gone away, or a file that reaches the size limit, makes
+  // a write fail (EPIPE, EFBIG) instead of killing the process, so the
+  // failure is reported like any other.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   event_handler = handler;
   // Blocked here, before any thread exists, so every thread inherits the mask
   // and only the event thread ever takes these signals.
