@@ -28,8 +28,6 @@ constexpr uid_t nobody = 65534;
 
 }  // namespace
 
-int unprivileged_uid() { return ::geteuid() == 0 ? static_cast<int>(nobody) : -1; }
-
 ChildResult run_child(const ChildOptions& options) {
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];

@@ -36,9 +36,6 @@ struct ChildResult {
 
 ChildResult run_child(const ChildOptions& options);
 
-// The unprivileged user the tests run as under root (nobody), or -1.
-int unprivileged_uid();
-
 // File helpers.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
