@@ -1,17 +1,41 @@
-# The traceback uses the libbacktrace that ships with GCC (package libgcc-N-dev).
-# Ask the compiler where it is: clang finds the same GCC installation.
+# The traceback uses the libbacktrace that ships with GCC (package libgcc-N-dev,
+# or libgcc-N-dev-ARCH-cross for a cross compiler). Ask the compiler where it
+# is: clang finds the same GCC installation. The paths come from the
+# compiler, not from a search, so a cross toolchain's find root cannot
+# redirect them, and a cross build never takes the host's archive.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
                 OUTPUT_VARIABLE _bt_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
-if(NOT IS_ABSOLUTE "${_bt_lib}" OR NOT EXISTS "${_bt_lib}")
+if(NOT CMAKE_CROSSCOMPILING AND NOT (IS_ABSOLUTE "${_bt_lib}" AND EXISTS "${_bt_lib}"))
   execute_process(COMMAND gcc -print-file-name=libbacktrace.a
                   OUTPUT_VARIABLE _bt_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
-if(NOT IS_ABSOLUTE "${_bt_lib}" OR NOT EXISTS "${_bt_lib}")
-  message(FATAL_ERROR "libbacktrace.a not found: install GCC's development files (apt-get install libgcc-12-dev)")
+if(NOT (IS_ABSOLUTE "${_bt_lib}" AND EXISTS "${_bt_lib}"))
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpversion
+                  OUTPUT_VARIABLE _gcc_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX MATCH "^[0-9]+" _gcc_major "${_gcc_version}")
+  if(CMAKE_CROSSCOMPILING)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine
+                    OUTPUT_VARIABLE _triple OUTPUT_STRIP_TRAILING_WHITESPACE)
+    set(_debian_arch_of_aarch64 arm64)
+    set(_debian_arch_of_arm armhf)
+    set(_debian_arch_of_i686 i386)
+    set(_debian_arch_of_riscv64 riscv64)
+    set(_debian_arch_of_s390x s390x)
+    string(REGEX MATCH "^[^-]+" _cpu "${_triple}")
+    set(_arch "${_debian_arch_of_${_cpu}}")
+    if(NOT _arch)
+      set(_arch "${_cpu}")
+    endif()
+    set(_package "libgcc-${_gcc_major}-dev-${_arch}-cross")
+  else()
+    set(_package "libgcc-${_gcc_major}-dev")
+  endif()
+  message(FATAL_ERROR "libbacktrace.a not found for ${CMAKE_CXX_COMPILER}: "
+                      "install GCC's development files (apt-get install ${_package})")
 endif()
 get_filename_component(_bt_dir "${_bt_lib}" DIRECTORY)
-find_file(BACKTRACE_HEADER backtrace.h PATHS "${_bt_dir}/include" NO_DEFAULT_PATH)
-if(NOT BACKTRACE_HEADER)
+set(BACKTRACE_HEADER "${_bt_dir}/include/backtrace.h")
+if(NOT EXISTS "${BACKTRACE_HEADER}")
   message(FATAL_ERROR "backtrace.h not found beside ${_bt_lib}")
 endif()
 # Only that one header is exposed: GCC's include folder also holds compiler

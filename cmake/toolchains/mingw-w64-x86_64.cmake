@@ -1,4 +1,4 @@
-# Windows 64-bit console program with Debian's mingw-w64 (posix threads, for std::mutex).
+# Windows 64-bit console program with Debian's mingw-w64 (posix threads).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)

@@ -47,12 +47,15 @@ struct Handle {
 Handle standard_output();
 // True when the handle is a file on disk (not a terminal, pipe or device).
 bool is_disk_file(Handle handle);
-// Hands the bytes to the system in one call. A call that takes only part of
-// them fails, and the part it took is cut off again, so a file never ends in
-// half a line.
-Status write_once(Handle handle, const char* bytes, std::size_t size);
-// The file ends at the current position.
-Status set_end_of_file(Handle handle);
+// Hands one line to the system. A write that takes only part of it is
+// followed by a write of the rest; the line fails only when a write fails (an
+// error, or nothing taken). A failed line on a disk file is taken back, so
+// the file still ends with a whole line.
+Status write_line(Handle handle, const char* bytes, std::size_t size);
+// The same for the first line of a disk file that may hold older content:
+// the file then ends after the line. If the line fails, the bytes it
+// overwrote are put back and the older content stays whole.
+Status write_first_line(Handle handle, const char* bytes, std::size_t size);
 Status close(Handle handle);
 // Standard error, in one call; nothing to report if that fails.
 void write_standard_error(const char* bytes, std::size_t size);
@@ -83,18 +86,40 @@ std::size_t system_message(SystemError error, char* out, std::size_t capacity);
 
 // --- Process ----------------------------------------------------------------
 
+// Called first: a standard descriptor that is closed is held by a device that
+// refuses writes, so no file the program opens can take its number, and a
+// closed pipe or a file-size limit makes a write fail instead of ending the
+// process.
+void prepare_process();
+
 enum class ConsoleEvent { control_c, control_break, window_close };
 using ConsoleEventHandler = void (*)(ConsoleEvent);
-// Prepares the process (a closed pipe gives an error, not a signal) and starts
-// delivering console events to `handler` on a thread of their own. Called
-// once, before any other thread exists.
+// Delivers console events to `handler` from now on. An event that the parent
+// left ignored stays ignored; if the delivery cannot be set up, the events
+// keep the system's default action. Called once.
 void start_console_events(ConsoleEventHandler handler);
+
+// While held, an event that arrives waits for the release, so the lines
+// written in between (with the cut or take-back that completes them) are
+// never cut apart by an event's ending. Not nested.
+void hold_console_events();
+void release_console_events();
+
+class ConsoleEventsHeld {
+ public:
+  ConsoleEventsHeld() { hold_console_events(); }
+  ~ConsoleEventsHeld() { release_console_events(); }
+  ConsoleEventsHeld(const ConsoleEventsHeld&) = delete;
+  ConsoleEventsHeld& operator=(const ConsoleEventsHeld&) = delete;
+};
 
 // Round to nearest even, 53-bit significands, denormals kept, every
 // floating-point exception masked and no flag pending.
 void set_startup_fp_mode();
 // The study's policy: underflow traps, the other exceptions stay masked.
-void install_study_fp_policy();
+// Returns false where the processor cannot trap an underflow; the study then
+// checks the statements that can underflow itself.
+bool install_study_fp_policy();
 
 enum class ProcessorExceptionKind {
   floating_underflow,
@@ -110,6 +135,9 @@ enum class ProcessorExceptionKind {
 // routine returned by itself.
 using ProcessorExceptionHandler = void (*)(ProcessorExceptionKind);
 bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler);
+// Leaves the guarded routine as a handled exception does: run_guarded then
+// returns false. Only from inside the routine.
+[[noreturn]] void leave_guarded();
 
 struct Frame {
   std::uintptr_t pc;
@@ -119,7 +147,9 @@ struct Frame {
   int line;              // 0 when unknown
 };
 // Calls `visit` for each active call, innermost first, starting with the
-// caller of walk_stack; inlined calls are frames of their own. `visit`
+// caller of walk_stack; inlined calls are frames of their own. A frame whose
+// routine and line cannot be had (no debug information, no descriptor or
+// memory left to read it) is still visited, with those fields empty. `visit`
 // returns false to stop. Returns false when the walk itself failed.
 using FrameVisitor = bool (*)(const Frame& frame, void* context);
 bool walk_stack(FrameVisitor visit, void* context);

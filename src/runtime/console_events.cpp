@@ -8,7 +8,7 @@ namespace adequacy::runtime {
 
 void on_console_event(platform::ConsoleEvent event) {
   // A run that is already ending on its own keeps its own report and status.
-  if (!claim_ending()) return;
+  if (!claim_ending_if_free()) return;
   const char* word = "control-C";
   std::uint32_t status = platform::control_c_exit_status();
   switch (event) {

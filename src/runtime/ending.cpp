@@ -17,6 +17,11 @@ bool claim_ending() {
   return owner.compare_exchange_strong(expected, this_thread()) || expected == this_thread();
 }
 
+bool claim_ending_if_free() {
+  std::uintptr_t expected = 0;
+  return owner.compare_exchange_strong(expected, this_thread());
+}
+
 bool ending_elsewhere() {
   const std::uintptr_t current = owner.load();
   return current != 0 && current != this_thread();

@@ -14,7 +14,7 @@ ConnectedOutput* outputs[max_outputs];
 // Published with release: the exit sequence may run on the event thread.
 std::atomic<int> output_count{0};
 bool outputs_closed = false;
-std::atomic<bool> stop_requested{false};
+std::atomic<int> stop_requested{0};
 }  // namespace
 
 void register_output(ConnectedOutput& output) {
@@ -39,7 +39,7 @@ void exit_sequence() {
 }
 
 void stop_run() {
-  if (stop_requested.exchange(true)) platform::end_process(0);
+  if (stop_requested.exchange(1) != 0) platform::end_process(0);
   if (!claim_ending()) platform::wait_for_end();
   exit_sequence();
   platform::end_process(0);

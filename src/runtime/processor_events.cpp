@@ -19,6 +19,14 @@ constexpr std::uint32_t underflow_exit_status = 0x8000004Au;
 // traceback still starts at the statement that failed.
 __attribute__((noinline, cold)) void raise_integer_overflow() { raise_severe(condition::integer_overflow); }
 __attribute__((noinline, cold)) void raise_bounds_exceeded() { raise_severe(condition::array_bounds_exceeded); }
+__attribute__((noinline, cold)) void raise_floating_underflow() {
+  on_processor_exception(platform::ProcessorExceptionKind::floating_underflow);
+  platform::leave_guarded();
+}
+
+namespace detail {
+bool underflow_checked_by_program = false;
+}
 
 void on_processor_exception(platform::ProcessorExceptionKind kind) {
   using Kind = platform::ProcessorExceptionKind;

@@ -9,6 +9,7 @@
 namespace adequacy::runtime {
 
 void program_entry(StudyRoutine study) {
+  platform::prepare_process();
   platform::set_startup_fp_mode();
   platform::start_console_events(on_console_event);
   if (platform::run_guarded(study, on_processor_exception)) stop_run();
@@ -18,6 +19,6 @@ void program_entry(StudyRoutine study) {
   platform::end_process(saved_exit_status());
 }
 
-void install_floating_point_policy() { platform::install_study_fp_policy(); }
+void install_floating_point_policy() { detail::underflow_checked_by_program = !platform::install_study_fp_policy(); }
 
 }  // namespace adequacy::runtime

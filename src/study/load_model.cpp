@@ -1,5 +1,7 @@
 #include "study/load_model.h"
 
+#include "runtime/single.h"
+
 namespace adequacy::study {
 
 void run_load_model(const LoadShape& shape, textout::RecordSink& records, HourlyLoads& LOAD) {
@@ -11,15 +13,15 @@ void run_load_model(const LoadShape& shape, textout::RecordSink& records, Hourly
         // Days 6 and 7 are the weekend: the profile after the weekday one.
         const CheckedInt p = d <= 5 ? season : season + 1;
         // The daily peak is rounded to single once a day: part of the model.
-        const float PD = static_cast<float>(static_cast<double>(shape.WEEKPK(w)) * static_cast<double>(shape.DAYPK(d)));
+        const float PD = runtime::to_single(static_cast<double>(shape.WEEKPK(w)) * static_cast<double>(shape.DAYPK(d)));
         for (CheckedInt h = 1; h <= hours_per_day; ++h) {
           ++K;
           // Exact: the product of two singles fits a double. Never rounded
           // before use: the MW value comes from the unrounded product.
           const double X = static_cast<double>(PD) * static_cast<double>(shape.HOURPK(h, p));
-          const float per_unit = static_cast<float>(X);
+          const float per_unit = runtime::to_single(X);
           if (year == 1) {
-            const float megawatts = static_cast<float>(X * static_cast<double>(shape.PEAK));
+            const float megawatts = runtime::to_single(X * static_cast<double>(shape.PEAK));
             LOAD(K) = megawatts;
             records.write_two_value(per_unit, megawatts);
           } else {

@@ -1,5 +1,7 @@
 #include "study/outage_table.h"
 
+#include "runtime/single.h"
+
 namespace adequacy::study {
 
 CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, float TRUNCP, OutageTable& COPT) {
@@ -8,7 +10,7 @@ CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, floa
     if (units.NUNIT(i) < 1) continue;
     const CheckedInt C = units.CAP(i);
     const float q = FOR(i);
-    const float p = static_cast<float>(1.0 - static_cast<double>(q));
+    const float p = runtime::to_single(1.0 - static_cast<double>(q));
     for (CheckedInt unit = 1; unit <= units.NUNIT(i); ++unit) {
       MAXGEN += C;
       // Descending, so COPT(y), y < x, still holds its value from before this
@@ -20,7 +22,7 @@ CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, floa
         const double v = static_cast<double>(q) * static_cast<double>(COPT(y)) +
                          static_cast<double>(p) * static_cast<double>(COPT(x));
         // Tested before rounding to single: nothing is stored as a subnormal.
-        COPT(x) = v < static_cast<double>(TRUNCP) ? 0.0f : static_cast<float>(v);
+        COPT(x) = v < static_cast<double>(TRUNCP) ? 0.0f : runtime::to_single(v);
       }
     }
   }

@@ -1,15 +1,10 @@
 // One line per system call to an open handle, for both destinations. A
 // destination that held older content is cut right after its first line.
 //
-// The exit sequence may close the handle from the console-event thread while
-// the study is writing. A write in flight still completes (the system holds
-// the file until the call returns), and a later one fails and waits for the
-// end; only the first line, with its cut, takes the gate that close() takes,
-// so the cut is never separated from its line.
+// A console event ends the run between two lines, never inside one: each
+// line, with the cut after the first one or the take-back of a failed one,
+// is written while the events are held.
 #pragma once
-
-#include <atomic>
-#include <mutex>
 
 #include "platform/platform.h"
 
@@ -23,8 +18,7 @@ class LineWriter {
 
  private:
   platform::Handle handle_{-1};
-  std::atomic<bool> cut_pending_{false};
-  std::mutex first_line_gate_;
+  bool cut_pending_ = false;
 };
 
 }  // namespace adequacy::textout

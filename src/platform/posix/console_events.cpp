@@ -1,5 +1,7 @@
+#include "platform/posix/console_events.h"
+
+#include <atomic>
 #include <csignal>
-#include <pthread.h>
 
 #include "platform/platform.h"
 
@@ -7,49 +9,80 @@ namespace adequacy::platform {
 
 namespace {
 ConsoleEventHandler event_handler = nullptr;
+// The process stays single-threaded: the events come as signals on the
+// thread that computes, and a handler does only what is safe there. While
+// held, a signal is noted and served at the release.
+volatile std::sig_atomic_t held = 0;
+volatile std::sig_atomic_t pending = 0;
 
-sigset_t console_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);   // control-C
-  sigaddset(&set, SIGQUIT);  // control-BREAK
-  sigaddset(&set, SIGHUP);   // the terminal went away: window-CLOSE
-  return set;
+constexpr int console_signals[] = {
+    SIGINT,   // control-C
+    SIGQUIT,  // control-BREAK
+    SIGHUP,   // the terminal went away: window-CLOSE
+};
+
+void deliver(int signal_number) {
+  switch (signal_number) {
+    case SIGINT: event_handler(ConsoleEvent::control_c); break;
+    case SIGQUIT: event_handler(ConsoleEvent::control_break); break;
+    case SIGHUP: event_handler(ConsoleEvent::window_close); break;
+    default: break;
+  }
 }
 
-void* event_thread(void*) {
-  const sigset_t set = console_signals();
-  for (;;) {
-    int signal_number = 0;
-    if (sigwait(&set, &signal_number) != 0) continue;
-    switch (signal_number) {
-      case SIGINT: event_handler(ConsoleEvent::control_c); break;
-      case SIGQUIT: event_handler(ConsoleEvent::control_break); break;
-      case SIGHUP: event_handler(ConsoleEvent::window_close); break;
-      default: break;
-    }
+void on_console_signal(int signal_number) {
+  if (held != 0) {
+    // The first event is the one that ends the run.
+    if (pending == 0) pending = signal_number;
+    return;
   }
+  deliver(signal_number);
 }
 }  // namespace
 
 void start_console_events(ConsoleEventHandler handler) {
-  // A reader that has gone away, or a file that reaches the size limit, makes
-  // a write fail (EPIPE, EFBIG) instead of killing the process, so the
-  // failure is reported like any other.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
   event_handler = handler;
-  // Blocked here, before any thread exists, so every thread inherits the mask
-  // and only the event thread ever takes these signals.
-  const sigset_t set = console_signals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  pthread_t thread;
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  pthread_create(&thread, &attributes, event_thread, nullptr);
-  pthread_attr_destroy(&attributes);
+  struct sigaction action {};
+  action.sa_handler = on_console_signal;
+  // No SA_RESTART: a write blocked on a stalled pipe or terminal is
+  // interrupted, and the event is served there.
+  action.sa_flags = 0;
+  sigemptyset(&action.sa_mask);
+  for (const int s : console_signals) sigaddset(&action.sa_mask, s);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (const int s : console_signals) {
+    struct sigaction inherited {};
+    if (sigaction(s, nullptr, &inherited) != 0) continue;
+    // nohup, or a background job of a script: what the parent ignored stays
+    // ignored. If the handler cannot be set, the default action stands.
+    if (inherited.sa_handler == SIG_IGN) continue;
+    if (sigaction(s, &action, nullptr) == 0) sigaddset(&unblock, s);
+  }
+  // A parent that blocked them would otherwise hold every event back.
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
+
+void hold_console_events() {
+  held = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+void release_console_events() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  held = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // A signal from here on is delivered at once; one noted before is served now.
+  posix::serve_held_event();
+}
+
+namespace posix {
+void serve_held_event() {
+  const int signal_number = pending;
+  if (signal_number == 0) return;
+  pending = 0;
+  deliver(signal_number);
+}
+}  // namespace posix
 
 }  // namespace adequacy::platform

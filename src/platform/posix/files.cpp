@@ -2,6 +2,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -24,6 +25,23 @@ std::size_t full_path(const char* name, char* out) {
   return length;
 }
 
+namespace {
+// Standard output or error writing to the file that was just opened: the
+// program's own report would mix with the records. Windows refuses the open
+// in this case (its sharing rules see the other writer); so does this.
+bool written_by_standard_stream(int fd) {
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat other {};
+    const int flags = ::fcntl(stream, F_GETFL);
+    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY || ::fstat(stream, &other) != 0) continue;
+    if (other.st_dev == file.st_dev && other.st_ino == file.st_ino) return true;
+  }
+  return false;
+}
+}  // namespace
+
 OpenResult open_always(const char* path, Access access) {
   const int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
   int fd;
@@ -38,6 +56,10 @@ OpenResult open_always(const char* path, Access access) {
   do {
     locked = ::flock(fd, lock);
   } while (locked != 0 && errno == EINTR);
+  if (locked == 0 && written_by_standard_stream(fd)) {
+    locked = -1;
+    errno = EWOULDBLOCK;
+  }
   if (locked != 0) {
     const int reason = errno;
     ::close(fd);

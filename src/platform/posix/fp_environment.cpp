@@ -1,22 +1,57 @@
 #include <cfenv>
-#include <xmmintrin.h>
+#include <cstdint>
 
 #include "platform/platform.h"
 
 namespace adequacy::platform {
 
+namespace {
+// Subnormals are kept as they are: flush-to-zero (and on x86
+// denormals-are-zero) off, whatever the system's default. riscv64 and s390x
+// have no such mode.
+void keep_subnormals() {
+#if defined(__x86_64__) || defined(__i386__)
+  std::uint32_t csr = 0;
+  __asm__ volatile("stmxcsr %0" : "=m"(csr));
+  csr &= ~(0x8000u | 0x0040u);  // FZ, DAZ
+  __asm__ volatile("ldmxcsr %0" : : "m"(csr));
+#elif defined(__aarch64__)
+  std::uint64_t fpcr = 0;
+  __asm__ volatile("mrs %0, fpcr" : "=r"(fpcr));
+  fpcr &= ~(std::uint64_t{1} << 24);  // FZ
+  __asm__ volatile("msr fpcr, %0" : : "r"(fpcr));
+#elif defined(__arm__)
+  std::uint32_t fpscr = 0;
+  __asm__ volatile("vmrs %0, fpscr" : "=r"(fpscr));
+  fpscr &= ~(std::uint32_t{1} << 24);  // FZ
+  __asm__ volatile("vmsr fpscr, %0" : : "r"(fpscr));
+#endif
+}
+
+// 53-bit significands. Only the x87 has a wider mode; the build keeps double
+// arithmetic in SSE registers, and this covers anything left on the x87.
+void round_significands_to_53_bits() {
+#if defined(__i386__)
+  std::uint16_t control = 0;
+  __asm__ volatile("fnstcw %0" : "=m"(control));
+  control = static_cast<std::uint16_t>((control & ~0x0300u) | 0x0200u);  // PC = double
+  __asm__ volatile("fldcw %0" : : "m"(control));
+#endif
+}
+}  // namespace
+
 void set_startup_fp_mode() {
   std::fesetround(FE_TONEAREST);
   fedisableexcept(FE_ALL_EXCEPT);
-  // Subnormals are kept as they are: flush-to-zero and denormals-are-zero off.
-  // On x86-64 every double operation already rounds to 53 bits.
-  _mm_setcsr(_mm_getcsr() & ~(0x8000u | 0x0040u));
+  keep_subnormals();
+  round_significands_to_53_bits();
   std::feclearexcept(FE_ALL_EXCEPT);
 }
 
-void install_study_fp_policy() {
+bool install_study_fp_policy() {
   std::feclearexcept(FE_ALL_EXCEPT);
-  feenableexcept(FE_UNDERFLOW);
+  // Most ARM cores and RISC-V cannot trap: feenableexcept says so with -1.
+  return feenableexcept(FE_UNDERFLOW) != -1 && (fegetexcept() & FE_UNDERFLOW) != 0;
 }
 
 }  // namespace adequacy::platform

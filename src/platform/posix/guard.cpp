@@ -47,4 +47,6 @@ bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
   return true;
 }
 
+void leave_guarded() { siglongjmp(guard_point, 1); }
+
 }  // namespace adequacy::platform

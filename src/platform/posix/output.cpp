@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/console_events.h"
 #include "platform/posix/errors.h"
 
 namespace adequacy::platform {
@@ -10,43 +12,101 @@ namespace adequacy::platform {
 namespace {
 int fd_of(Handle handle) { return static_cast<int>(handle.value); }
 
-// A write that took only part of a line: learn why from the system by
-// offering the rest once more, then take back what the line left behind.
-SystemError fail_short_write(int fd, std::size_t written, const char* rest, std::size_t rest_size) {
-  const ssize_t probe = ::write(fd, rest, rest_size);
-  const int reason = probe < 0 ? errno : EIO;
-  const off_t end = ::lseek(fd, 0, SEEK_CUR);
-  if (end >= 0) {
-    const off_t taken_back = static_cast<off_t>(written) + (probe > 0 ? probe : 0);
-    if (::ftruncate(fd, end - taken_back) == 0) ::lseek(fd, end - taken_back, SEEK_SET);
+bool is_regular(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+struct Outcome {
+  std::size_t taken;  // bytes the system took
+  int reason;         // errno of the write that failed, 0 when all went out
+};
+
+// The whole line from the current position: a write that takes only part of
+// it is followed by a write of the rest, as a pipe or terminal may need.
+Outcome write_all(int fd, const char* bytes, std::size_t size) {
+  std::size_t taken = 0;
+  while (taken < size) {
+    const ssize_t written = ::write(fd, bytes + taken, size - taken);
+    if (written > 0) {
+      taken += static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) {
+      // A console event interrupted a write that waited for a reader.
+      posix::serve_held_event();
+      continue;
+    }
+    // Nothing taken, and no reason given: an input/output error.
+    return {taken, written < 0 ? errno : EIO};
   }
-  return posix::from_errno(reason);
+  return {taken, 0};
+}
+
+// A first line's older content: the file's size before it and the bytes it
+// will overwrite. Lines are at most 82 bytes.
+struct Overwritten {
+  off_t start = 0;
+  off_t old_size = 0;
+  char bytes[128];
+  std::size_t count = 0;
+};
+
+// A failed line on a disk file: what it overwrote is put back and what it
+// added is cut, so the file ends where it did before the line.
+void take_back(int fd, const Overwritten& before, std::size_t taken) {
+  const std::size_t restore = std::min(before.count, taken);
+  for (std::size_t done = 0; done < restore;) {
+    const ssize_t n = ::pwrite(fd, before.bytes + done, restore - done, before.start + static_cast<off_t>(done));
+    if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  if (before.start + static_cast<off_t>(taken) > before.old_size) {
+    (void)::ftruncate(fd, std::max(before.old_size, before.start));
+  }
+  ::lseek(fd, before.start, SEEK_SET);
 }
 }  // namespace
 
 Handle standard_output() { return Handle{STDOUT_FILENO}; }
 
-bool is_disk_file(Handle handle) {
-  struct stat info {};
-  return ::fstat(fd_of(handle), &info) == 0 && S_ISREG(info.st_mode);
-}
+bool is_disk_file(Handle handle) { return is_regular(fd_of(handle)); }
 
-Status write_once(Handle handle, const char* bytes, std::size_t size) {
+Status write_line(Handle handle, const char* bytes, std::size_t size) {
   const int fd = fd_of(handle);
-  for (;;) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written == static_cast<ssize_t>(size)) return std::nullopt;
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return posix::from_errno(errno);
+  const Outcome outcome = write_all(fd, bytes, size);
+  if (outcome.reason == 0) return std::nullopt;
+  if (is_regular(fd)) {
+    // The line was appended: it began `taken` bytes before the position.
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end >= 0) {
+      Overwritten appended;
+      appended.start = end - static_cast<off_t>(outcome.taken);
+      appended.old_size = appended.start;
+      take_back(fd, appended, outcome.taken);
     }
-    const auto taken = static_cast<std::size_t>(written);
-    return fail_short_write(fd, taken, bytes + taken, size - taken);
   }
+  return posix::from_errno(outcome.reason);
 }
 
-Status set_end_of_file(Handle handle) {
+Status write_first_line(Handle handle, const char* bytes, std::size_t size) {
   const int fd = fd_of(handle);
+  struct stat info {};
+  const bool disk = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  Overwritten before;
+  before.start = disk ? ::lseek(fd, 0, SEEK_CUR) : -1;
+  before.old_size = info.st_size;
+  if (before.start >= 0 && before.start < info.st_size) {
+    // A descriptor opened for writing only cannot read it: nothing to put back.
+    const ssize_t n = ::pread(fd, before.bytes, std::min(size, sizeof before.bytes), before.start);
+    before.count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+  const Outcome outcome = write_all(fd, bytes, size);
+  if (outcome.reason != 0) {
+    if (before.start >= 0) take_back(fd, before, outcome.taken);
+    return posix::from_errno(outcome.reason);
+  }
+  // Whatever the file held after the line is gone.
   const off_t position = ::lseek(fd, 0, SEEK_CUR);
   if (position < 0 || ::ftruncate(fd, position) != 0) return posix::from_errno(errno);
   return std::nullopt;

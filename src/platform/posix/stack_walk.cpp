@@ -1,22 +1,65 @@
 #include <backtrace.h>
 #include <cstring>
 #include <dlfcn.h>
+#include <sys/auxv.h>
+#include <unistd.h>
+#include <unwind.h>
 
 #include "platform/platform.h"
 
 namespace adequacy::platform {
 
 namespace {
-struct WalkState {
-  FrameVisitor visit;
-  void* context;
-  bool stopped;
-  bool failed;
+// The walk and the lookup are apart: the unwinder needs only the unwind
+// tables in memory, while names and lines come from the debug information,
+// which needs the executable's file, a descriptor and memory to read it.
+// Without those the frames are still listed.
+constexpr int max_frames = 64;
+
+struct Walk {
+  std::uintptr_t pcs[max_frames];
+  int count = 0;
+  int skip = 1;  // walk_stack itself: the first frame is its caller
+  bool full = false;
+  bool outermost = false;  // reached a frame without a return address
 };
 
-backtrace_state* shared_state() {
-  // Made once and kept: the walk itself then needs no allocation.
-  static backtrace_state* state = backtrace_create_state(nullptr, 1, nullptr, nullptr);
+_Unwind_Reason_Code collect(_Unwind_Context* context, void* data) {
+  auto* walk = static_cast<Walk*>(data);
+  int before_instruction = 0;
+  std::uintptr_t pc = _Unwind_GetIPInfo(context, &before_instruction);
+  // The outermost frame has no return address. (Any reason but "no reason"
+  // stops the unwinder, which then reports a failure: the flags tell.)
+  if (pc == 0) {
+    walk->outermost = true;
+    return _URC_NORMAL_STOP;
+  }
+  // A return address is past the call: look up the call itself.
+  if (before_instruction == 0) --pc;
+  if (walk->skip > 0) {
+    --walk->skip;
+    return _URC_NO_REASON;
+  }
+  walk->pcs[walk->count++] = pc;
+  if (walk->count == max_frames) {
+    walk->full = true;
+    return _URC_NORMAL_STOP;
+  }
+  return _URC_NO_REASON;
+}
+
+// The executable, found without /proc where there is none: the path it was
+// started by, which stays valid because the program never changes directory.
+const char* executable() {
+  if (::access("/proc/self/exe", R_OK) == 0) return "/proc/self/exe";
+  return reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+}
+
+void ignore_error(void*, const char*, int) {}
+
+backtrace_state* debug_information() {
+  // Made once and kept; it reads the file only at the first lookup.
+  static backtrace_state* state = backtrace_create_state(executable(), 0, ignore_error, nullptr);
   return state;
 }
 
@@ -29,34 +72,39 @@ const char* image_of(std::uintptr_t pc) {
   return slash != nullptr ? slash + 1 : name;
 }
 
-int on_frame(void* data, std::uintptr_t pc, const char* file, int line, const char* function) {
-  auto* walk = static_cast<WalkState*>(data);
-  // The outermost frame has no return address.
-  if (pc == 0 || pc == ~std::uintptr_t{0}) {
-    walk->stopped = true;
-    return 1;
-  }
-  const Frame frame{pc, image_of(pc), function, file, line};
-  if (!walk->visit(frame, walk->context)) {
-    walk->stopped = true;
+struct Lookup {
+  FrameVisitor visit;
+  void* context;
+  std::uintptr_t pc;
+  const char* image;
+  int frames = 0;        // visited for this address (inlined calls each count)
+  bool stopped = false;  // the visitor asked to stop
+};
+
+int on_line(void* data, std::uintptr_t, const char* file, int line, const char* function) {
+  auto* lookup = static_cast<Lookup*>(data);
+  ++lookup->frames;
+  const Frame frame{lookup->pc, lookup->image, function, file, line};
+  if (!lookup->visit(frame, lookup->context)) {
+    lookup->stopped = true;
     return 1;
   }
   return 0;
 }
-
-void on_error(void* data, const char*, int errnum) {
-  // -1 only says a frame has no debug information; it is still reported.
-  if (errnum != -1) static_cast<WalkState*>(data)->failed = true;
-}
 }  // namespace
 
-bool walk_stack(FrameVisitor visit, void* context) {
-  backtrace_state* state = shared_state();
-  if (state == nullptr) return false;
-  WalkState walk{visit, context, false, false};
-  // Skip this function itself: the first frame is our caller.
-  backtrace_full(state, 1, on_frame, on_error, &walk);
-  return !walk.failed;
+__attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* context) {
+  Walk walk;
+  const _Unwind_Reason_Code ended = _Unwind_Backtrace(collect, &walk);
+  backtrace_state* state = debug_information();
+  for (int i = 0; i < walk.count; ++i) {
+    Lookup lookup{visit, context, walk.pcs[i], image_of(walk.pcs[i])};
+    if (state != nullptr) backtrace_pcinfo(state, walk.pcs[i], on_line, ignore_error, &lookup);
+    if (lookup.stopped) return true;
+    // No debug information could be read for it: the frame all the same.
+    if (lookup.frames == 0 && !visit(Frame{walk.pcs[i], lookup.image, nullptr, nullptr, 0}, context)) return true;
+  }
+  return walk.full || walk.outermost || ended == _URC_END_OF_STACK;
 }
 
 }  // namespace adequacy::platform

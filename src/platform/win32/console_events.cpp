@@ -6,15 +6,22 @@ namespace adequacy::platform {
 
 namespace {
 ConsoleEventHandler event_handler = nullptr;
+// Held by the study while it writes a line; the event's thread waits for it.
+SRWLOCK events_held = SRWLOCK_INIT;
 
 // The system calls this on a thread it creates for the event.
 BOOL WINAPI on_control(DWORD control) {
+  ConsoleEvent event;
   switch (control) {
-    case CTRL_C_EVENT: event_handler(ConsoleEvent::control_c); return TRUE;
-    case CTRL_BREAK_EVENT: event_handler(ConsoleEvent::control_break); return TRUE;
-    case CTRL_CLOSE_EVENT: event_handler(ConsoleEvent::window_close); return TRUE;
+    case CTRL_C_EVENT: event = ConsoleEvent::control_c; break;
+    case CTRL_BREAK_EVENT: event = ConsoleEvent::control_break; break;
+    case CTRL_CLOSE_EVENT: event = ConsoleEvent::window_close; break;
     default: return FALSE;  // log-off and shut-down: the system's own handling
   }
+  AcquireSRWLockExclusive(&events_held);
+  event_handler(event);
+  ReleaseSRWLockExclusive(&events_held);
+  return TRUE;
 }
 }  // namespace
 
@@ -22,5 +29,8 @@ void start_console_events(ConsoleEventHandler handler) {
   event_handler = handler;
   SetConsoleCtrlHandler(on_control, TRUE);
 }
+
+void hold_console_events() { AcquireSRWLockExclusive(&events_held); }
+void release_console_events() { ReleaseSRWLockExclusive(&events_held); }
 
 }  // namespace adequacy::platform

@@ -93,4 +93,6 @@ bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
   return true;
 }
 
+void leave_guarded() { leave_guard(); }
+
 }  // namespace adequacy::platform

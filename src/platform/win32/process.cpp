@@ -4,6 +4,10 @@
 
 namespace adequacy::platform {
 
+// A missing standard handle is no number another file could take, and
+// writes to a closed pipe fail without a signal: nothing to prepare.
+void prepare_process() {}
+
 // The whole 32-bit condition code is the exit status.
 void end_process(std::uint32_t status) { ExitProcess(status); }
 

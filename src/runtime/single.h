@@ -1,0 +1,25 @@
+// A double result stored in single precision, as every stored real of the
+// study is. A result too small for a normal single is an underflow, which
+// ends the run: the processor traps it where it can; where it cannot (most
+// ARM cores, RISC-V), the check here reports it at the same statement, so the
+// run never depends on which processor it ran on.
+#pragma once
+
+#include "runtime/processor_events.h"
+
+namespace adequacy::runtime {
+
+// Tiny as the x86 trap tests it, after rounding: non-zero, and below the
+// smallest normal single once rounded to 24 bits with no exponent limit.
+// 0x1.ffffffp-127 is the midpoint below 2^-126, which rounds up to it.
+constexpr bool is_tiny_as_single(double x) {
+  const double magnitude = x < 0.0 ? -x : x;
+  return magnitude != 0.0 && magnitude < 0x1.ffffffp-127;
+}
+
+inline float to_single(double x) {
+  if (underflow_checked_by_program() && is_tiny_as_single(x)) raise_floating_underflow();
+  return static_cast<float>(x);
+}
+
+}  // namespace adequacy::runtime
