@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -54,9 +55,14 @@ int replay(const std::string& reference) {
   return ::close(fd) == 0 ? 0 : 1;
 }
 
-// Wall-clock seconds of one run of `argv` in `directory`, standard output to
-// report.txt there.
-double timed_run(const std::vector<std::string>& argv, const std::string& directory) {
+struct Measure {
+  double wall;      // seconds
+  double cpu;       // user + system seconds
+  long peak_rss;    // KiB
+};
+
+// One run of `argv` in `directory`, standard output to report.txt there.
+Measure timed_run(const std::vector<std::string>& argv, const std::string& directory) {
   std::filesystem::remove(directory + "/ZAVPU.TXT");
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
@@ -71,13 +77,16 @@ double timed_run(const std::vector<std::string>& argv, const std::string& direct
     ::_exit(127);
   }
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
   const auto stop = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return std::chrono::duration<double>(stop - start).count();
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return {std::chrono::duration<double>(stop - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
+          usage.ru_maxrss};
 }
 
 double median(std::vector<double> values) {
@@ -109,10 +118,18 @@ int main(int argc, char** argv) {
   std::vector<double> program_times;
   std::vector<double> replay_times;
   std::vector<double> ratios;
+  std::vector<double> cpu_ratios;
+  long program_rss = 0;
+  long replay_rss = 0;
   for (int i = 0; i < runs; ++i) {
-    program_times.push_back(timed_run({program}, program_dir));
-    replay_times.push_back(timed_run({self, "--replay", reference}, replay_dir));
-    ratios.push_back(program_times.back() / replay_times.back());
+    const Measure p = timed_run({program}, program_dir);
+    const Measure r = timed_run({self, "--replay", reference}, replay_dir);
+    program_times.push_back(p.wall);
+    replay_times.push_back(r.wall);
+    ratios.push_back(p.wall / r.wall);
+    cpu_ratios.push_back(p.cpu / r.cpu);
+    program_rss = std::max(program_rss, p.peak_rss);
+    replay_rss = std::max(replay_rss, r.peak_rss);
   }
   const bool same = read_all(program_dir + "/ZAVPU.TXT") == read_all(replay_dir + "/ZAVPU.TXT") &&
                     read_all(program_dir + "/report.txt") == read_all(replay_dir + "/report.txt");
@@ -125,5 +142,7 @@ int main(int argc, char** argv) {
   std::printf("program: median %.4f s\n", median(program_times));
   std::printf("replay of the same writes: median %.4f s\n", median(replay_times));
   std::printf("median ratio program/replay: %.3f\n", median(ratios));
+  std::printf("median CPU time ratio (user + system): %.3f\n", median(cpu_ratios));
+  std::printf("peak resident memory: program %ld KiB, replay %ld KiB\n", program_rss, replay_rss);
   return 0;
 }

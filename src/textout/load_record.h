@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace adequacy::textout {
 
@@ -21,5 +22,30 @@ struct RecordText {
 
 RecordText render_two_value(float per_unit, float megawatts);
 RecordText render_one_value(float per_unit);
+
+// The same records, with the per-unit field of each distinct value converted
+// once and its bytes reused: years 2 to 30 repeat year 1's values hour for
+// hour, and the exact conversion is the costliest step of a record.
+class RecordRenderer {
+ public:
+  RecordText two_value(float per_unit, float megawatts);
+  RecordText one_value(float per_unit);
+
+ private:
+  // Open addressing on the value's bits. Year 1 has under 5000 distinct
+  // values; past three quarters full a value is converted each time.
+  static constexpr std::size_t slot_count = 8192;
+  static constexpr std::size_t max_filled = slot_count / 4 * 3;
+  struct Slot {
+    std::uint32_t bits;
+    bool filled;
+    bool fits;  // false: the field is asterisks
+    char field[record_field_width];
+  };
+  bool per_unit_field(float value, char* out);
+
+  Slot slots_[slot_count] = {};
+  std::size_t filled_ = 0;
+};
 
 }  // namespace adequacy::textout

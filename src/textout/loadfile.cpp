@@ -66,9 +66,9 @@ void LoadFile::write_record(const RecordText& record) {
   if (record.overflowed) runtime::report_condition(runtime::condition::output_conversion, {load_file_unit, path_});
 }
 
-void LoadFile::write_two_value(float per_unit, float megawatts) { write_record(render_two_value(per_unit, megawatts)); }
+void LoadFile::write_two_value(float per_unit, float megawatts) { write_record(renderer_.two_value(per_unit, megawatts)); }
 
-void LoadFile::write_one_value(float per_unit) { write_record(render_one_value(per_unit)); }
+void LoadFile::write_one_value(float per_unit) { write_record(renderer_.one_value(per_unit)); }
 
 platform::Status LoadFile::close() { return writer_.close(); }
 

@@ -36,6 +36,7 @@ class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
   // An existing file is cut after the first record, not before: a run that
   // ends before writing anything leaves it as it was.
   LineWriter writer_;
+  RecordRenderer renderer_;
 };
 
 // The process's one load file.
