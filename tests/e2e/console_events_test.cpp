@@ -1,7 +1,9 @@
 // control-C, control-BREAK and a closed terminal mid-run: the report without
 // traceback, the status, and a load file that ends with a complete line.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <signal.h>
+#include <unistd.h>
 
 #include "report.h"
 
@@ -42,9 +44,13 @@ TEST_P(ConsoleEventMidRun, ReportStatusAndACompleteLastLine) {
   options.argv = {program};
   options.directory = directory;
   // The rates are printed just before the first record: the event arrives
-  // while the load file is being written.
+  // once the load file is being written.
   options.marker = notice_and_rates;
-  options.at_marker = [&](int pid) { ::kill(pid, event.signal); };
+  options.at_marker = [&](int pid) {
+    const std::string path = directory + "/ZAVPU.TXT";
+    for (int i = 0; i < 2000 && std::filesystem::file_size(path) == 0; ++i) ::usleep(1000);
+    ::kill(pid, event.signal);
+  };
   const ChildResult result = run_child(options);
   const std::string file = read_file(directory + "/ZAVPU.TXT");
   remove_tree(directory);

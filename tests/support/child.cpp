@@ -8,7 +8,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <stdexcept>
+#include <linux/close_range.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -59,17 +62,35 @@ ChildResult run_child(const ChildOptions& options) {
   if (pid == 0) {
     if (::chdir(options.directory.c_str()) != 0) child_fails("chdir");
     if (options.remove_directory && ::rmdir(options.directory.c_str()) != 0) child_fails("rmdir");
+    if (options.without_proc) {
+      // Private, so that nothing leaks to the rest of the machine.
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+        child_fails("hide /proc");
+      }
+    }
     int out_fd = -1;
     switch (options.output) {
       case StandardOutput::pipe:
       case StandardOutput::closed_pipe: out_fd = out_pipe[1]; break;
       case StandardOutput::terminal: out_fd = terminal_child; break;
-      case StandardOutput::file: out_fd = ::open(options.output_file.c_str(), O_WRONLY | O_CREAT, 0666); break;
+      case StandardOutput::file:
+        out_fd = ::open(options.output_file.c_str(), (options.output_read_write ? O_RDWR : O_WRONLY) | O_CREAT, 0666);
+        break;
       case StandardOutput::device_full: out_fd = ::open("/dev/full", O_WRONLY); break;
+      case StandardOutput::closed: break;
     }
-    if (out_fd < 0 || ::dup2(out_fd, 1) < 0 || ::dup2(err_pipe[1], 2) < 0) child_fails("redirect");
+    int err_fd = err_pipe[1];
+    if (options.error == StandardError::file) err_fd = ::open(options.error_file.c_str(), O_RDWR | O_CREAT, 0666);
+    if (options.output != StandardOutput::closed && (out_fd < 0 || ::dup2(out_fd, 1) < 0)) child_fails("stdout");
+    if (options.error != StandardError::closed && (err_fd < 0 || ::dup2(err_fd, 2) < 0)) child_fails("stderr");
     const int null_in = ::open("/dev/null", O_RDONLY);
     if (null_in < 0 || ::dup2(null_in, 0) < 0) child_fails("stdin");
+    if (null_in != 0) ::close(null_in);
+    if (out_fd > 2) ::close(out_fd);
+    if (err_fd > 2) ::close(err_fd);
+    if (options.output == StandardOutput::closed) ::close(1);
+    if (options.error == StandardError::closed) ::close(2);
     if (options.unprivileged && ::geteuid() == 0) {
       if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) child_fails("setuid");
     }
@@ -78,10 +99,17 @@ ChildResult run_child(const ChildOptions& options) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Nothing but the three standard descriptors crosses the exec, as from a
+    // shell: a descriptor limit then counts those alone.
+    ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
     for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ}) std::signal(s, SIG_DFL);
-    if (options.file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(options.file_size_limit), static_cast<rlim_t>(options.file_size_limit)};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fails("setrlimit");
+    for (const int s : options.ignored_signals) std::signal(s, SIG_IGN);
+    for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
+                                          std::pair{RLIMIT_NOFILE, options.open_files_limit},
+                                          std::pair{RLIMIT_AS, options.address_space_limit}}) {
+      if (value < 0) continue;
+      const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (::setrlimit(resource, &limit) != 0) child_fails("setrlimit");
     }
     ::execv(argv[0], argv.data());
     child_fails("exec");
@@ -114,7 +142,12 @@ ChildResult run_child(const ChildOptions& options) {
         (fds[i].fd == err_pipe[0] ? result.err : result.out).append(buffer, static_cast<std::size_t>(n));
         if (!marker_seen && result.out.find(options.marker) != std::string::npos) {
           marker_seen = true;
-          options.at_marker(pid);
+          if (options.at_marker) options.at_marker(pid);
+          if (options.close_output_at_marker && fds[i].fd == out_fd) {
+            ::close(out_fd);
+            fds.erase(fds.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+          }
         }
         ++i;
       } else if (n < 0 && errno == EINTR) {
@@ -125,7 +158,7 @@ ChildResult run_child(const ChildOptions& options) {
       }
     }
   }
-  if (out_fd >= 0) ::close(out_fd);
+  if (out_fd >= 0 && !(marker_seen && options.close_output_at_marker)) ::close(out_fd);
   ::close(err_pipe[0]);
 
   int status = 0;

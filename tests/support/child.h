@@ -11,27 +11,39 @@
 
 namespace adequacy::testing {
 
-enum class StandardOutput { pipe, file, terminal, closed_pipe, device_full };
+// `file`: opened for writing at its start, without truncation ("1<>file"
+// when `read_write`); `closed`: no descriptor 1 at all ("1>&-").
+enum class StandardOutput { pipe, file, terminal, closed_pipe, device_full, closed };
+enum class StandardError { pipe, closed, file };
 
 struct ChildOptions {
   std::vector<std::string> argv;
   std::string directory;
   StandardOutput output = StandardOutput::pipe;
   std::string output_file;          // for StandardOutput::file
+  bool output_read_write = false;   // StandardOutput::file opened for reading too
+  StandardError error = StandardError::pipe;
+  std::string error_file;           // for StandardError::file, opened read-write
   bool unprivileged = false;        // run as nobody when the tests run as root
   bool remove_directory = false;    // the child's directory is gone before it starts
   long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, when not -1
+  long open_files_limit = -1;       // RLIMIT_NOFILE, when not -1
+  long address_space_limit = -1;    // RLIMIT_AS in bytes, when not -1
+  std::vector<int> ignored_signals; // left ignored by the parent, as nohup does
+  bool without_proc = false;        // an empty /proc in a mount namespace of its own (root only)
   // Called once standard output (a pipe or terminal) holds `marker`, with the
   // child's pid: the point at which a test interrupts the run.
   std::string marker;
   std::function<void(int pid)> at_marker;
+  // At the marker, the reader of standard output goes away.
+  bool close_output_at_marker = false;
 };
 
 struct ChildResult {
   int exit_status = -1;  // -1 when ended by a signal
   int signal = 0;
   std::string out;       // pipe or terminal
-  std::string err;
+  std::string err;       // empty when standard error was not a pipe
 };
 
 ChildResult run_child(const ChildOptions& options);

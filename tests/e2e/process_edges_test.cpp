@@ -1,0 +1,228 @@
+// The edges of the process: standard streams that are closed or that are the
+// load file itself, an older load file when the first record fails, and
+// console signals that the parent left ignored. In every case the older load
+// file is kept byte for byte until a record is written, and no report text
+// ever reaches it.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "report.h"
+
+namespace adequacy::testing {
+namespace {
+
+const std::string old_content = "an older load file, of the last run\r\n";
+
+class ProcessEdge : public ::testing::Test {
+ protected:
+  void SetUp() override { directory = make_temp_directory(); }
+  void TearDown() override { remove_tree(directory); }
+
+  ChildOptions options() const {
+    ChildOptions o;
+    o.argv = {program};
+    o.directory = directory;
+    return o;
+  }
+  std::string path() const { return directory + "/ZAVPU.TXT"; }
+
+  static void expect_no_report_text(const std::string& file) {
+    EXPECT_EQ(file.find("adequacy"), std::string::npos);
+    EXPECT_EQ(file.find("SEE ZAV PU"), std::string::npos);
+    EXPECT_EQ(file.find("Image"), std::string::npos);
+  }
+
+  std::string directory;
+};
+
+// --- Standard streams -------------------------------------------------------
+
+struct StreamCase {
+  const char* name;
+  StandardOutput output;
+  StandardError error;
+  bool output_is_load_file;
+  bool error_is_load_file;
+  int status;
+  const char* system_text;  // the first line of standard error, when it is a pipe
+  const char* report;       // the second, when it names no path
+  bool report_printed;      // the seven lines reach standard output
+};
+void PrintTo(const StreamCase& value, std::ostream* out) { *out << value.name; }
+
+class StandardStream : public ProcessEdge, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(StandardStream, NeverMixesWithTheLoadFile) {
+  const StreamCase& c = GetParam();
+  write_file(path(), old_content);
+  ChildOptions o = options();
+  o.output = c.output;
+  o.error = c.error;
+  if (c.output_is_load_file) {
+    o.output_file = path();
+    o.output_read_write = true;
+  }
+  if (c.error_is_load_file) o.error_file = path();
+  const ChildResult result = run_child(o);
+  const std::string file = read_file(path());
+
+  EXPECT_EQ(result.exit_status, c.status);
+  if (c.report_printed) EXPECT_EQ(result.out, complete_report);
+  if (c.error == StandardError::pipe) {
+    const std::vector<std::string> lines = lines_of(result.err);
+    ASSERT_GE(lines.size(), 3u) << result.err;
+    EXPECT_EQ(lines[0], std::string("adequacy: ") + c.system_text + "\r\r");
+    if (*c.report != '\0') EXPECT_EQ(lines[1], std::string(c.report) + "\r\r");
+    EXPECT_EQ(lines[2], traceback_header);
+  }
+  if (c.status == 0) {
+    // A complete run, its records only.
+    EXPECT_EQ(file.size(), load_file_size);
+    EXPECT_EQ(load_file_line(file, 1), " 0.5371122  1530.770");
+    expect_no_report_text(file);
+  } else if (!c.error_is_load_file) {
+    // Ended before the first record: the older file as it was.
+    EXPECT_EQ(file, old_content);
+  } else {
+    // Standard error was pointed at the file by hand and holds the report;
+    // the program itself wrote no record there.
+    EXPECT_EQ(file.find(" 0.5371122"), std::string::npos);
+    EXPECT_NE(file.find("severe (30)"), std::string::npos);
+  }
+}
+
+const std::string open_failure = "adequacy: severe (30): open failure, unit 5, file ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, StandardStream,
+    ::testing::Values(
+        StreamCase{"output_closed", StandardOutput::closed, StandardError::pipe, false, false, 38,
+                   "Bad file descriptor", "adequacy: severe (38): error during write, unit -1, file CONOUT$", false},
+        StreamCase{"error_closed", StandardOutput::pipe, StandardError::closed, false, false, 0, "", "", true},
+        StreamCase{"error_closed_and_output_full", StandardOutput::device_full, StandardError::closed, false, false,
+                   38, "", "", false},
+        StreamCase{"output_is_the_load_file", StandardOutput::file, StandardError::pipe, true, false, 30,
+                   "Resource temporarily unavailable", "", false},
+        StreamCase{"error_is_the_load_file", StandardOutput::pipe, StandardError::file, false, true, 30, "", "",
+                   false}),
+    [](const ::testing::TestParamInfo<StreamCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ProcessEdge, OutputThatIsTheLoadFileNamesItInTheReport) {
+  write_file(path(), old_content);
+  ChildOptions o = options();
+  o.output = StandardOutput::file;
+  o.output_file = path();
+  o.output_read_write = true;
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 30);
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], open_failure + path() + "\r\r");
+  EXPECT_EQ(read_file(path()), old_content);
+}
+
+// --- The first record -------------------------------------------------------
+
+struct FirstRecordCase {
+  const char* name;
+  std::size_t old_size;
+  long size_limit;  // the first record (22 bytes) is cut short at it
+};
+void PrintTo(const FirstRecordCase& value, std::ostream* out) { *out << value.name; }
+
+class FailedFirstRecord : public ProcessEdge, public ::testing::WithParamInterface<FirstRecordCase> {};
+
+TEST_P(FailedFirstRecord, LeavesAnOlderFileAsItWas) {
+  const FirstRecordCase& c = GetParam();
+  std::string older;
+  for (std::size_t i = 0; i < c.old_size; ++i) older += static_cast<char>('A' + i % 26);
+  write_file(path(), older);
+  ChildOptions o = options();
+  o.file_size_limit = c.size_limit;
+  const ChildResult result = run_child(o);
+
+  EXPECT_EQ(result.exit_status, 38);
+  EXPECT_EQ(result.out, notice_and_rates);
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "adequacy: File too large\r\r");
+  EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit 5, file " + path() + "\r\r");
+  EXPECT_EQ(read_file(path()), older);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OlderFiles, FailedFirstRecord,
+    ::testing::Values(FirstRecordCase{"longer_than_the_limit", 560, 10},  // overwritten in part
+                      FirstRecordCase{"shorter_than_the_part_written", 5, 10},
+                      FirstRecordCase{"empty", 0, 10}),
+    [](const ::testing::TestParamInfo<FirstRecordCase>& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ProcessEdge, AReportFileOverwrittenInPartIsPutBackToo) {
+  // Standard output is an older report file ("1<>report.txt"); its first
+  // line is cut short by the size limit, before any record is written.
+  const std::string report = directory + "/report.txt";
+  const std::string older(300, 'r');
+  write_file(report, older);
+  write_file(path(), old_content);
+  ChildOptions o = options();
+  o.output = StandardOutput::file;
+  o.output_file = report;
+  o.output_read_write = true;
+  o.file_size_limit = 20;
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 38);
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit -1, file CONOUT$\r\r");
+  EXPECT_EQ(read_file(report), older);
+  EXPECT_EQ(read_file(path()), old_content);
+}
+
+// --- Signals the parent left ignored ----------------------------------------
+
+struct IgnoredSignal {
+  const char* name;
+  int signal;
+};
+void PrintTo(const IgnoredSignal& value, std::ostream* out) { *out << value.name; }
+
+class InheritedIgnore : public ProcessEdge, public ::testing::WithParamInterface<IgnoredSignal> {};
+
+TEST_P(InheritedIgnore, StaysIgnoredAndTheRunCompletes) {
+  ChildOptions o = options();
+  // nohup ignores SIGHUP; a background job of a script starts with SIGINT
+  // and SIGQUIT ignored.
+  o.ignored_signals = {SIGINT, SIGQUIT, SIGHUP};
+  o.marker = notice_and_rates;
+  o.at_marker = [&](int pid) { ::kill(pid, GetParam().signal); };
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.out, complete_report);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(path()).size(), load_file_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InheritedIgnore,
+                         ::testing::Values(IgnoredSignal{"control_c", SIGINT}, IgnoredSignal{"control_break", SIGQUIT},
+                                           IgnoredSignal{"window_close", SIGHUP}),
+                         [](const ::testing::TestParamInfo<IgnoredSignal>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+TEST_F(ProcessEdge, OnlyTheIgnoredSignalStaysIgnored) {
+  // nohup leaves control-C as it is: it still ends the run.
+  ChildOptions o = options();
+  o.ignored_signals = {SIGHUP};
+  o.marker = notice_and_rates;
+  o.at_marker = [&](int pid) {
+    ::kill(pid, SIGHUP);
+    ::kill(pid, SIGINT);
+  };
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 130);
+  EXPECT_EQ(result.err, "adequacy: error (200): program aborting due to control-C event\r\r\n");
+}
+
+}  // namespace
+}  // namespace adequacy::testing

@@ -1,0 +1,129 @@
+// Tracebacks: every active routine of the study is a frame, whichever report
+// line fails, and the frames are listed even where the debug information
+// cannot be read (no descriptor left, little memory) or found without /proc.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "report.h"
+
+namespace adequacy::testing {
+namespace {
+
+// The frames of the study's own routines, innermost first.
+std::vector<Frame> study_frames(const std::string& err) {
+  std::vector<Frame> frames;
+  for (const std::string& line : lines_of(err)) {
+    Frame frame;
+    if (parse_frame(line, frame) && frame.routine != "Unknown") frames.push_back(frame);
+  }
+  return frames;
+}
+
+struct FailingLine {
+  const char* name;
+  const char* routine;    // the report routine whose line fails
+  const char* statement;  // its call in driver.cpp
+};
+void PrintTo(const FailingLine& value, std::ostream* out) { *out << value.name; }
+
+class ReportLineFailure : public ::testing::TestWithParam<FailingLine> {
+ protected:
+  void SetUp() override { directory = make_temp_directory(); }
+  void TearDown() override { remove_tree(directory); }
+  std::string directory;
+};
+
+TEST_P(ReportLineFailure, EveryRoutineOnTheWayIsAFrame) {
+  const FailingLine& c = GetParam();
+  ChildOptions o;
+  o.argv = {program};
+  o.directory = directory;
+  const std::string name = c.name;
+  if (name == "notice") {
+    o.output = StandardOutput::device_full;
+  } else if (name == "rates") {
+    // Room for the notice's 37 bytes only.
+    o.output = StandardOutput::file;
+    o.output_file = directory + "/report.txt";
+    o.file_size_limit = 37;
+  } else {
+    // The reader goes away once the rates are in; the next line is LOLE.
+    o.marker = notice_and_rates;
+    o.close_output_at_marker = true;
+  }
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 38);
+  const std::vector<Frame> frames = study_frames(result.err);
+  ASSERT_EQ(frames.size(), 3u) << result.err;
+  EXPECT_EQ(frames[0].routine, c.routine);
+  EXPECT_EQ(frames[0].source, "report.cpp");
+  EXPECT_EQ(frames[1].routine, "run_study_of");
+  EXPECT_EQ(frames[1].line, line_of("study/driver.cpp", c.statement));
+  EXPECT_EQ(frames[2].routine, "run_study");
+  EXPECT_EQ(frames[2].line, line_of("study/driver.cpp", "run_study_of(test_system)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ReportLineFailure,
+    ::testing::Values(FailingLine{"notice", "print_notice", "print_notice();"},
+                      FailingLine{"rates", "print_forced_outa", "print_forced_outage_rates(FOR);"},
+                      FailingLine{"results", "print_results", "print_results(indices, MAXGEN, COPT);"}),
+    [](const ::testing::TestParamInfo<FailingLine>& param_info) { return std::string(param_info.param.name); });
+
+struct Environment {
+  const char* name;
+  bool lines_readable;  // the debug information can still be read
+};
+void PrintTo(const Environment& value, std::ostream* out) { *out << value.name; }
+
+class DegradedEnvironment : public ::testing::TestWithParam<Environment> {};
+
+TEST_P(DegradedEnvironment, TheFramesAreListedAllTheSame) {
+  const Environment& c = GetParam();
+  const std::string name = c.name;
+  if (name == "without_proc" && ::geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+  const std::string directory = make_temp_directory();
+  ChildOptions o;
+  o.argv = {altered_program, "overflow"};
+  o.directory = directory;
+  if (name == "four_descriptors") o.open_files_limit = 4;  // 0, 1, 2 and the load file
+  // Room to start, none to read the debug information.
+  if (name == "little_memory") o.address_space_limit = 6L << 20;
+  if (name == "without_proc") o.without_proc = true;
+  const ChildResult result = run_child(o);
+  remove_tree(directory);
+
+  EXPECT_EQ(result.exit_status, 165) << result.err;
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 2u) << result.err;
+  EXPECT_EQ(lines[0], "adequacy: severe (165): Program Exception - integer overflow\r\r");
+  EXPECT_EQ(lines[1], traceback_header);
+  std::size_t frames = 0;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    Frame frame;
+    ASSERT_TRUE(parse_frame(lines[i], frame)) << lines[i];
+    ++frames;
+  }
+  // From the faulting frame out to the process entry, and no abnormal end.
+  EXPECT_GE(frames, 4u) << result.err;
+  EXPECT_EQ(result.err.find("terminated abnormally"), std::string::npos);
+  const std::vector<Frame> own = study_frames(result.err);
+  if (c.lines_readable) {
+    ASSERT_FALSE(own.empty()) << result.err;
+    EXPECT_EQ(own[0].routine, "build_outage_tabl");
+    EXPECT_EQ(own[0].line, line_of("study/outage_table.cpp", "MAXGEN += C;"));
+  } else {
+    EXPECT_TRUE(own.empty()) << result.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Environments, DegradedEnvironment,
+                         ::testing::Values(Environment{"four_descriptors", false},
+                                           Environment{"little_memory", false},
+                                           Environment{"without_proc", true}),
+                         [](const ::testing::TestParamInfo<Environment>& param_info) {
+                           return std::string(param_info.param.name);
+                         });
+
+}  // namespace
+}  // namespace adequacy::testing
