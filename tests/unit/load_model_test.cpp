@@ -138,7 +138,9 @@ TEST_F(LoadModel, RecordTextOfBothKinds) {
 
 TEST_F(LoadModel, EveryRecordAgreesWithAnIndependentExactConversion) {
   // glibc's printf converts exactly and takes ties to the even digit: a
-  // second, independent rendering of all 262080 records.
+  // second, independent rendering of all 262080 records, against the
+  // renderer the load file uses, which reuses each per-unit field.
+  static textout::RecordRenderer renderer;
   for (std::size_t k = 1; k <= sink->records.size(); ++k) {
     const Record& r = record(k);
     char expected[64];
@@ -148,10 +150,31 @@ TEST_F(LoadModel, EveryRecordAgreesWithAnIndependentExactConversion) {
     } else {
       std::snprintf(expected, sizeof expected, "%10.7f\r\n", static_cast<double>(r.per_unit));
     }
-    const textout::RecordText text =
-        r.two_value ? textout::render_two_value(r.per_unit, r.megawatts) : textout::render_one_value(r.per_unit);
+    const textout::RecordText text = r.two_value ? renderer.two_value(r.per_unit, r.megawatts) : renderer.one_value(r.per_unit);
     ASSERT_EQ(std::string(text.bytes, text.size), expected) << "record " << k;
   }
+}
+
+TEST(RecordRenderer, ReusedFieldsStayExactPastAFullTableAndForAsterisks) {
+  static textout::RecordRenderer renderer;
+  // More distinct values than the table keeps, each asked for twice, and
+  // values whose field is asterisks: the same bytes and flag as a fresh
+  // conversion every time.
+  std::vector<float> values{1.0e6f, -0.0f, 0.0f, -5.0e-8f, 123456.0f};
+  for (int i = 0; i < 9000; ++i) values.push_back(static_cast<float>(i) / 9001.0f);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const float value : values) {
+      const textout::RecordText expected = textout::render_one_value(value);
+      const textout::RecordText got = renderer.one_value(value);
+      ASSERT_EQ(std::string(got.bytes, got.size), std::string(expected.bytes, expected.size)) << value;
+      ASSERT_EQ(got.overflowed, expected.overflowed) << value;
+      const textout::RecordText two = renderer.two_value(value, 1.5f);
+      ASSERT_EQ(std::string(two.bytes, 10), std::string(expected.bytes, 10)) << value;
+      ASSERT_EQ(two.overflowed, expected.overflowed) << value;
+    }
+  }
+  EXPECT_TRUE(renderer.one_value(1.0e6f).overflowed);
+  EXPECT_EQ(std::string(renderer.one_value(1.0e6f).bytes, 10), "**********");
 }
 
 TEST(LoadModelShape, WeekendProfilesFollowTheSeason) {
