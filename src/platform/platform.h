@@ -116,10 +116,9 @@ class ConsoleEventsHeld {
 // Round to nearest even, 53-bit significands, denormals kept, every
 // floating-point exception masked and no flag pending.
 void set_startup_fp_mode();
-// The study's policy: underflow traps, the other exceptions stay masked.
-// Returns false where the processor cannot trap an underflow; the study then
-// checks the statements that can underflow itself.
-bool install_study_fp_policy();
+// The study's policy: underflow traps where the processor can trap it, the
+// other exceptions stay masked.
+void install_study_fp_policy();
 
 enum class ProcessorExceptionKind {
   floating_underflow,

@@ -12,12 +12,12 @@ namespace adequacy::runtime {
 
 ADEQUACY_NO_MERGE [[noreturn]] void raise_integer_overflow();
 ADEQUACY_NO_MERGE [[noreturn]] void raise_bounds_exceeded();
-// An underflow that the processor could not trap, found by the study's own
-// check: the same report as the trap, then the study is left.
+// An underflow found by the study's own check: the same report as the
+// trap, then the study is left.
 ADEQUACY_NO_MERGE [[noreturn]] void raise_floating_underflow();
 
-// True once the study's policy is installed on a processor that cannot trap
-// an underflow: the statements that can underflow then check for it.
+// True once the study's policy is installed: from then on the statements
+// that can underflow check for it.
 namespace detail {
 extern bool underflow_checked_by_program;
 }

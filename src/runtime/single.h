@@ -1,8 +1,9 @@
 // A double result stored in single precision, as every stored real of the
 // study is. A result too small for a normal single is an underflow, which
-// ends the run: the processor traps it where it can; where it cannot (most
-// ARM cores, RISC-V), the check here reports it at the same statement, so the
-// run never depends on which processor it ran on.
+// ends the run. The processor traps it where it can, but most ARM cores and
+// RISC-V cannot, and an emulator may take the trap's mask without ever
+// trapping: so the check here finds it first, at the same statement, with
+// the same report, and the run never depends on where it ran.
 #pragma once
 
 #include "runtime/processor_events.h"

@@ -19,6 +19,9 @@ void program_entry(StudyRoutine study) {
   platform::end_process(saved_exit_status());
 }
 
-void install_floating_point_policy() { detail::underflow_checked_by_program = !platform::install_study_fp_policy(); }
+void install_floating_point_policy() {
+  platform::install_study_fp_policy();
+  detail::underflow_checked_by_program = true;
+}
 
 }  // namespace adequacy::runtime

@@ -32,7 +32,7 @@ _Unwind_Reason_Code collect(_Unwind_Context* context, void* data) {
   // stops the unwinder, which then reports a failure: the flags tell.)
   if (pc == 0) {
     walk->outermost = true;
-    return _URC_NORMAL_STOP;
+    return _URC_END_OF_STACK;
   }
   // A return address is past the call: look up the call itself.
   if (before_instruction == 0) --pc;
@@ -43,7 +43,7 @@ _Unwind_Reason_Code collect(_Unwind_Context* context, void* data) {
   walk->pcs[walk->count++] = pc;
   if (walk->count == max_frames) {
     walk->full = true;
-    return _URC_NORMAL_STOP;
+    return _URC_END_OF_STACK;
   }
   return _URC_NO_REASON;
 }

@@ -16,11 +16,10 @@ void set_startup_fp_mode() {
   _controlfp_s(&control, _MCW_EM, _MCW_EM);
 }
 
-bool install_study_fp_policy() {
+void install_study_fp_policy() {
   unsigned int control = 0;
   _clearfp();
   _controlfp_s(&control, _MCW_EM & ~static_cast<unsigned int>(_EM_UNDERFLOW), _MCW_EM);
-  return true;  // x86 traps an underflow
 }
 
 }  // namespace adequacy::platform
