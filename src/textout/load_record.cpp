@@ -12,12 +12,12 @@ bool render_per_unit(float per_unit, char* out) {
   return render_fixed(static_cast<double>(per_unit), record_field_width, per_unit_decimals, out);
 }
 
-bool render_megawatts(float megawatts, char* out) {
-  return render_fixed(static_cast<double>(megawatts), record_field_width, megawatt_decimals, out);
-}
-
-RecordText two_value_record(bool per_unit_fits, bool megawatts_fit) {
+// A record around its per-unit field, already rendered.
+RecordText two_value_record(const char* per_unit_field, bool per_unit_fits, float megawatts) {
   RecordText record{};
+  std::memcpy(record.bytes, per_unit_field, record_field_width);
+  const bool megawatts_fit = render_fixed(static_cast<double>(megawatts), record_field_width, megawatt_decimals,
+                                          record.bytes + record_field_width);
   record.bytes[20] = '\r';
   record.bytes[21] = '\n';
   record.size = two_value_record_size;
@@ -25,8 +25,9 @@ RecordText two_value_record(bool per_unit_fits, bool megawatts_fit) {
   return record;
 }
 
-RecordText one_value_record(bool per_unit_fits) {
+RecordText one_value_record(const char* per_unit_field, bool per_unit_fits) {
   RecordText record{};
+  std::memcpy(record.bytes, per_unit_field, record_field_width);
   record.bytes[10] = '\r';
   record.bytes[11] = '\n';
   record.size = one_value_record_size;
@@ -36,19 +37,15 @@ RecordText one_value_record(bool per_unit_fits) {
 }  // namespace
 
 RecordText render_two_value(float per_unit, float megawatts) {
-  char fields[2 * record_field_width];
-  const bool first = render_per_unit(per_unit, fields);
-  const bool second = render_megawatts(megawatts, fields + record_field_width);
-  RecordText record = two_value_record(first, second);
-  std::memcpy(record.bytes, fields, sizeof fields);
-  return record;
+  char field[record_field_width];
+  const bool fits = render_per_unit(per_unit, field);
+  return two_value_record(field, fits, megawatts);
 }
 
 RecordText render_one_value(float per_unit) {
   char field[record_field_width];
-  RecordText record = one_value_record(render_per_unit(per_unit, field));
-  std::memcpy(record.bytes, field, sizeof field);
-  return record;
+  const bool fits = render_per_unit(per_unit, field);
+  return one_value_record(field, fits);
 }
 
 bool RecordRenderer::per_unit_field(float value, char* out) {
@@ -75,19 +72,15 @@ bool RecordRenderer::per_unit_field(float value, char* out) {
 }
 
 RecordText RecordRenderer::two_value(float per_unit, float megawatts) {
-  char fields[2 * record_field_width];
-  const bool first = per_unit_field(per_unit, fields);
-  const bool second = render_megawatts(megawatts, fields + record_field_width);
-  RecordText record = two_value_record(first, second);
-  std::memcpy(record.bytes, fields, sizeof fields);
-  return record;
+  char field[record_field_width];
+  const bool fits = per_unit_field(per_unit, field);
+  return two_value_record(field, fits, megawatts);
 }
 
 RecordText RecordRenderer::one_value(float per_unit) {
   char field[record_field_width];
-  RecordText record = one_value_record(per_unit_field(per_unit, field));
-  std::memcpy(record.bytes, field, sizeof field);
-  return record;
+  const bool fits = per_unit_field(per_unit, field);
+  return one_value_record(field, fits);
 }
 
 }  // namespace adequacy::textout

@@ -82,6 +82,9 @@ TEST_P(DegradedEnvironment, TheFramesAreListedAllTheSame) {
   const Environment& c = GetParam();
   const std::string name = c.name;
   if (name == "without_proc" && ::geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+#if defined(ADEQUACY_SANITIZED)
+  GTEST_SKIP() << "a sanitizer's run-time needs descriptors, memory and /proc of its own";
+#endif
   const std::string directory = make_temp_directory();
   ChildOptions o;
   o.argv = {altered_program, "overflow"};
