@@ -67,12 +67,16 @@ TEST_P(StandardStream, NeverMixesWithTheLoadFile) {
   const std::string file = read_file(path());
 
   EXPECT_EQ(result.exit_status, c.status);
-  if (c.report_printed) EXPECT_EQ(result.out, complete_report);
+  if (c.report_printed) {
+    EXPECT_EQ(result.out, complete_report);
+  }
   if (c.error == StandardError::pipe) {
     const std::vector<std::string> lines = lines_of(result.err);
     ASSERT_GE(lines.size(), 3u) << result.err;
     EXPECT_EQ(lines[0], std::string("adequacy: ") + c.system_text + "\r\r");
-    if (*c.report != '\0') EXPECT_EQ(lines[1], std::string(c.report) + "\r\r");
+    if (*c.report != '\0') {
+      EXPECT_EQ(lines[1], std::string(c.report) + "\r\r");
+    }
     EXPECT_EQ(lines[2], traceback_header);
   }
   if (c.status == 0) {
