@@ -11,7 +11,8 @@ namespace adequacy::runtime {
 namespace {
 constexpr int max_outputs = 4;
 ConnectedOutput* outputs[max_outputs];
-// Published with release: the exit sequence may run on the event thread.
+// Published with release: the exit sequence may run on an event thread
+// (Windows) as well as in a signal handler.
 std::atomic<int> output_count{0};
 bool outputs_closed = false;
 std::atomic<int> stop_requested{0};
