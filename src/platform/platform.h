@@ -54,7 +54,9 @@ bool is_disk_file(Handle handle);
 Status write_line(Handle handle, const char* bytes, std::size_t size);
 // The same for the first line of a disk file that may hold older content:
 // the file then ends after the line. If the line fails, the bytes it
-// overwrote are put back and the older content stays whole.
+// overwrote are put back and the older content stays whole. Anything else
+// (a device, a pipe, a terminal) has nothing to cut or put back: the line is
+// written like any other.
 Status write_first_line(Handle handle, const char* bytes, std::size_t size);
 Status close(Handle handle);
 // Standard error, in one call; nothing to report if that fails.
@@ -76,7 +78,8 @@ struct OpenResult {
   Status error;
 };
 // Opens an existing file without shortening it or creates an empty one; the
-// position starts at 0. While it stays open no other process may open it for
+// position starts at 0. A relative path is opened against the current
+// directory itself, whatever the directories above it allow. While it stays open no other process may open it for
 // writing (a conflict is a sharing violation).
 OpenResult open_always(const char* path, Access access);
 
@@ -96,7 +99,9 @@ enum class ConsoleEvent { control_c, control_break, window_close };
 using ConsoleEventHandler = void (*)(ConsoleEvent);
 // Delivers console events to `handler` from now on. An event that the parent
 // left ignored stays ignored; if the delivery cannot be set up, the events
-// keep the system's default action. Called once.
+// keep the system's default action. The system's other requests to end the
+// process (a termination request, a timer) keep their default action but
+// wait, like the events, for the line being written. Called once.
 void start_console_events(ConsoleEventHandler handler);
 
 // While held, an event that arrives waits for the release, so the lines
@@ -154,9 +159,10 @@ using FrameVisitor = bool (*)(const Frame& frame, void* context);
 bool walk_stack(FrameVisitor visit, void* context);
 
 [[noreturn]] void end_process(std::uint32_t status);
-// The status of a run cut off by control-C: never 0, the status of a
-// complete run, so that scripts cannot take it for one.
-std::uint32_t control_c_exit_status();
+// Ends a run cut off by control-C the way the system ends any program so cut
+// off, never with 0, the status of a complete run: scripts and the shell
+// running them then stop as they would for any interrupted command.
+[[noreturn]] void end_process_by_control_c();
 // For a thread that must not go on while another one ends the process.
 [[noreturn]] void wait_for_end();
 

@@ -38,13 +38,16 @@ OpenFailure open_failure_for(std::uint32_t code) {
 }  // namespace
 
 void LoadFile::connect() {
-  // The name is fixed; only a path too long to resolve falls back to it bare.
+  // The reports name the full path; only a path too long to resolve falls
+  // back to the bare name. The file itself is opened by its name in the
+  // current directory: the directories above it need not be searchable, and
+  // a file system mounted over one of them since cannot redirect it.
   if (platform::full_path(load_file_name, path_) == 0) std::memcpy(path_, load_file_name, sizeof load_file_name);
 
-  platform::OpenResult opened = platform::open_always(path_, platform::Access::read_write);
+  platform::OpenResult opened = platform::open_always(load_file_name, platform::Access::read_write);
   if (opened.error && (opened.error->code == access_denied || opened.error->code == write_protect)) {
     // A read-only file still connects; its first write is refused.
-    opened = platform::open_always(path_, platform::Access::read_only);
+    opened = platform::open_always(load_file_name, platform::Access::read_only);
     read_only_ = !opened.error;
   }
   if (opened.error) fail_open(*opened.error);

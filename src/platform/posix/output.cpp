@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,8 +44,8 @@ Outcome write_all(int fd, const char* bytes, std::size_t size) {
   return {taken, 0};
 }
 
-// A first line's older content: the file's size before it and the bytes it
-// will overwrite. Lines are at most 82 bytes.
+// A first line's older content: the file's size before it, where the line
+// begins and the bytes it will overwrite. Lines are at most 82 bytes.
 struct Overwritten {
   off_t start = 0;
   off_t old_size = 0;
@@ -52,8 +53,16 @@ struct Overwritten {
   std::size_t count = 0;
 };
 
+// A descriptor opened for appending (`>>`) writes every line at the file's
+// end, whatever its offset says, and so does pwrite on it.
+bool appends(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags != -1 && (flags & O_APPEND) != 0;
+}
+
 // A failed line on a disk file: what it overwrote is put back and what it
-// added is cut, so the file ends where it did before the line.
+// added is cut, so the file ends where it did before the line. If the cut
+// fails, the file keeps the part line, and the line's failure is reported.
 void take_back(int fd, const Overwritten& before, std::size_t taken) {
   const std::size_t restore = std::min(before.count, taken);
   for (std::size_t done = 0; done < restore;) {
@@ -61,8 +70,9 @@ void take_back(int fd, const Overwritten& before, std::size_t taken) {
     if (n <= 0 && !(n < 0 && errno == EINTR)) break;
     if (n > 0) done += static_cast<std::size_t>(n);
   }
-  if (before.start + static_cast<off_t>(taken) > before.old_size) {
-    (void)::ftruncate(fd, std::max(before.old_size, before.start));
+  if (before.start + static_cast<off_t>(taken) > before.old_size &&
+      ::ftruncate(fd, std::max(before.old_size, before.start)) != 0) {
+    return;
   }
   ::lseek(fd, before.start, SEEK_SET);
 }
@@ -77,7 +87,8 @@ Status write_line(Handle handle, const char* bytes, std::size_t size) {
   const Outcome outcome = write_all(fd, bytes, size);
   if (outcome.reason == 0) return std::nullopt;
   if (is_regular(fd)) {
-    // The line was appended: it began `taken` bytes before the position.
+    // The line went at the end: it began `taken` bytes before the position
+    // (which follows the file's end on a descriptor opened for appending).
     const off_t end = ::lseek(fd, 0, SEEK_CUR);
     if (end >= 0) {
       Overwritten appended;
@@ -92,18 +103,26 @@ Status write_line(Handle handle, const char* bytes, std::size_t size) {
 Status write_first_line(Handle handle, const char* bytes, std::size_t size) {
   const int fd = fd_of(handle);
   struct stat info {};
-  const bool disk = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  // A device, a pipe or a terminal is not cut, as the shell's own `>` does
+  // not cut one: nothing was there to keep.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return write_line(handle, bytes, size);
   Overwritten before;
-  before.start = disk ? ::lseek(fd, 0, SEEK_CUR) : -1;
   before.old_size = info.st_size;
-  if (before.start >= 0 && before.start < info.st_size) {
-    // A descriptor opened for writing only cannot read it: nothing to put back.
-    const ssize_t n = ::pread(fd, before.bytes, std::min(size, sizeof before.bytes), before.start);
-    before.count = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (appends(fd)) {
+    // The line goes after everything the file holds and overwrites nothing.
+    before.start = info.st_size;
+  } else {
+    before.start = ::lseek(fd, 0, SEEK_CUR);
+    if (before.start < 0) return write_line(handle, bytes, size);
+    if (before.start < info.st_size) {
+      // A descriptor opened for writing only cannot read it: nothing to put back.
+      const ssize_t n = ::pread(fd, before.bytes, std::min(size, sizeof before.bytes), before.start);
+      before.count = n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
   }
   const Outcome outcome = write_all(fd, bytes, size);
   if (outcome.reason != 0) {
-    if (before.start >= 0) take_back(fd, before, outcome.taken);
+    take_back(fd, before, outcome.taken);
     return posix::from_errno(outcome.reason);
   }
   // Whatever the file held after the line is gone.
