@@ -10,7 +10,7 @@ void on_console_event(platform::ConsoleEvent event) {
   // A run that is already ending on its own keeps its own report and status.
   if (!claim_ending_if_free()) return;
   const char* word = "control-C";
-  std::uint32_t status = platform::control_c_exit_status();
+  std::uint32_t status = 0;
   switch (event) {
     case platform::ConsoleEvent::control_c: break;
     case platform::ConsoleEvent::control_break:
@@ -24,6 +24,7 @@ void on_console_event(platform::ConsoleEvent event) {
   }
   report_condition(condition::program_aborting, {word});
   exit_sequence();
+  if (event == platform::ConsoleEvent::control_c) platform::end_process_by_control_c();
   platform::end_process(status);
 }
 

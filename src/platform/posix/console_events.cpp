@@ -20,17 +20,22 @@ constexpr int console_signals[] = {
     SIGQUIT,  // control-BREAK
     SIGHUP,   // the terminal went away: window-CLOSE
 };
+// Requests to end the process that the program does not report: `timeout`,
+// `kill`, a batch scheduler or a service manager, an expired timer. They keep
+// their default action, only later: the kernel cuts a write short when a
+// fatal signal is pending, and a file must never end inside a line.
+constexpr int ending_signals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
 void deliver(int signal_number) {
   switch (signal_number) {
     case SIGINT: event_handler(ConsoleEvent::control_c); break;
     case SIGQUIT: event_handler(ConsoleEvent::control_break); break;
     case SIGHUP: event_handler(ConsoleEvent::window_close); break;
-    default: break;
+    default: posix::end_by_default_action(signal_number);
   }
 }
 
-void on_console_signal(int signal_number) {
+void on_signal(int signal_number) {
   if (held != 0) {
     // The first event is the one that ends the run.
     if (pending == 0) pending = signal_number;
@@ -38,27 +43,34 @@ void on_console_signal(int signal_number) {
   }
   deliver(signal_number);
 }
+
+// Installs `action` for `signal_number` unless the parent left it ignored
+// (nohup, a background job of a script): that stays ignored. If the handler
+// cannot be set, the default action stands.
+void take_over(int signal_number, const struct sigaction& action, sigset_t& unblock) {
+  struct sigaction inherited {};
+  if (sigaction(signal_number, nullptr, &inherited) != 0) return;
+  if (inherited.sa_handler == SIG_IGN) return;
+  if (sigaction(signal_number, &action, nullptr) == 0) sigaddset(&unblock, signal_number);
+}
 }  // namespace
 
 void start_console_events(ConsoleEventHandler handler) {
   event_handler = handler;
   struct sigaction action {};
-  action.sa_handler = on_console_signal;
+  action.sa_handler = on_signal;
   // No SA_RESTART: a write blocked on a stalled pipe or terminal is
   // interrupted, and the event is served there.
   action.sa_flags = 0;
+  // While one of them is served, the others wait: an ending is not cut short
+  // by another.
   sigemptyset(&action.sa_mask);
   for (const int s : console_signals) sigaddset(&action.sa_mask, s);
+  for (const int s : ending_signals) sigaddset(&action.sa_mask, s);
   sigset_t unblock;
   sigemptyset(&unblock);
-  for (const int s : console_signals) {
-    struct sigaction inherited {};
-    if (sigaction(s, nullptr, &inherited) != 0) continue;
-    // nohup, or a background job of a script: what the parent ignored stays
-    // ignored. If the handler cannot be set, the default action stands.
-    if (inherited.sa_handler == SIG_IGN) continue;
-    if (sigaction(s, &action, nullptr) == 0) sigaddset(&unblock, s);
-  }
+  for (const int s : console_signals) take_over(s, action, unblock);
+  for (const int s : ending_signals) take_over(s, action, unblock);
   // A parent that blocked them would otherwise hold every event back.
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
@@ -82,6 +94,20 @@ void serve_held_event() {
   if (signal_number == 0) return;
   pending = 0;
   deliver(signal_number);
+}
+
+void end_by_default_action(int signal_number) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  // Raised while still blocked (inside its own handler), it is delivered as
+  // soon as it is unblocked.
+  raise(signal_number);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 }  // namespace posix
 

@@ -4,15 +4,25 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/console_events.h"
 
 namespace adequacy::platform {
+
+namespace {
+// Something that can be opened but never written: /dev/null read-only, or,
+// where there is no /dev/null (an empty /dev in a container), the root
+// directory.
+void open_unwritable() {
+  if (::open("/dev/null", O_RDONLY) < 0) ::open("/", O_RDONLY | O_DIRECTORY);
+}
+}  // namespace
 
 void prepare_process() {
   // Lowest first, so each open takes the number that is missing: a closed
   // standard output then fails its first write (EBADF), and a file the
   // program opens can never become its standard output or error.
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDONLY);
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) open_unwritable();
   }
   // A reader that has gone away, or a file that reaches the size limit, makes
   // a write fail (EPIPE, EFBIG) instead of killing the process, so the
@@ -25,8 +35,12 @@ void prepare_process() {
 // for every fatal code of this program is its message number.
 void end_process(std::uint32_t status) { ::_exit(static_cast<int>(status & 0xFFu)); }
 
-// The shell's status for a command ended by SIGINT.
-std::uint32_t control_c_exit_status() { return 130; }
+// By SIGINT itself: a shell, make or xargs running the program then stops
+// as it does for any command cut off by control-C (and shows 130).
+void end_process_by_control_c() {
+  posix::end_by_default_action(SIGINT);
+  ::_exit(128 + SIGINT);
+}
 
 void wait_for_end() {
   for (;;) ::pause();
