@@ -57,7 +57,11 @@ void report_condition(ConditionCode code, ReportArguments arguments) {
 
 void report_condition(ConditionCode code, ReportArguments arguments, Traceback traceback) {
   take_turn(code);
-  ReportBuffer report;
+  // Kept out of the stack: a report must not need more of it than the study
+  // (a run may be limited to a few kilobytes). Reports never overlap: the
+  // first severe one owns the ending, and each is written before the next.
+  static ReportBuffer report;
+  report.truncate(0);
   report.append(run_time_tag);
   report.append(": ");
   report.append(severity_word(code.severity()));
@@ -79,10 +83,11 @@ void report_io_failure(ConditionCode code, std::int32_t unit, const char* file_n
                        platform::Status error) {
   take_turn(code);
   if (error) {
-    TextBuffer<1024> line;
+    static TextBuffer<1024> line;
+    line.truncate(0);
     line.append(run_time_tag);
     line.append(": ");
-    char text[512];
+    static char text[512];
     const std::size_t length = platform::system_message(*error, text, sizeof text);
     if (length != 0) {
       line.append(text, length);

@@ -8,7 +8,9 @@ namespace adequacy::runtime {
 namespace {
 constexpr int max_frame_lines = 20;
 // Frames collected before choosing where the traceback starts: the reporter
-// and the trap machinery come first and are passed over.
+// and the trap machinery come first and are passed over. The buffers of a
+// traceback are static: it runs once, when the run ends, and must fit in
+// whatever stack the study left.
 constexpr int max_collected = 64;
 
 struct Collected {
@@ -29,7 +31,7 @@ bool collect(const platform::Frame& frame, void* context) {
 bool is_own_routine(const platform::Frame& frame) {
   static constexpr char study_dir[] = ADEQUACY_STUDY_SOURCE_DIR;
   if (frame.function == nullptr || frame.file == nullptr || frame.line <= 0) return false;
-  char file[1024];
+  static char file[1024];
   std::size_t length = 0;
   for (; frame.file[length] != '\0' && length + 1 < sizeof file; ++length) {
     file[length] = frame.file[length] == '\\' ? '/' : frame.file[length];
@@ -48,19 +50,23 @@ const char* base_name(const char* path) {
 
 bool append_frame(ReportBuffer& out, const platform::Frame& frame) {
   const bool own = is_own_routine(frame);
-  char routine[64] = "Unknown";
-  char line[16] = "Unknown";
+  static char routine[64];
+  static char line[16];
+  const char* routine_text = "Unknown";
+  const char* line_text = "Unknown";
   const char* source = "Unknown";
   if (own) {
     const std::string_view name = routine_name(frame.function);
     std::snprintf(routine, sizeof routine, "%.*s", static_cast<int>(name.size()), name.data());
     std::snprintf(line, sizeof line, "%d", frame.line);
+    routine_text = routine;
+    line_text = line;
     source = base_name(frame.file);
   }
-  char text[512];
+  static char text[512];
   std::snprintf(text, sizeof text, "%-17.17s  %8.8lX  %-17.17s  %10.10s  %s\n",
                 frame.image != nullptr ? frame.image : "Unknown",
-                static_cast<unsigned long>(frame.pc), routine, line, source);
+                static_cast<unsigned long>(frame.pc), routine_text, line_text, source);
   return out.append(text);
 }
 }  // namespace
@@ -101,10 +107,12 @@ std::string_view routine_name(std::string_view name) {
 }
 
 bool append_traceback(ReportBuffer& out, Traceback start) {
-  Collected collected;
+  // Out of the stack, as the report is.
+  static Collected collected;
+  collected.count = 0;
   const bool walked = platform::walk_stack(collect, &collected);
 
-  char header[96];
+  static char header[96];
   std::snprintf(header, sizeof header, "%-19.19s%-10.10s%-19.19s%-12.12s%-19.19s\n", "Image", "PC",
                 "Routine", "Line", "Source");
   if (!out.append(header)) return false;

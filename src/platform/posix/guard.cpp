@@ -2,11 +2,13 @@
 #include <csignal>
 
 #include "platform/platform.h"
+#include "platform/posix/stack_walk.h"
 
 namespace adequacy::platform {
 
 namespace {
 sigjmp_buf guard_point;
+alignas(16) char fault_stack[64 * 1024];
 ProcessorExceptionHandler guard_handler = nullptr;
 
 ProcessorExceptionKind kind_of(int signal_number, int code) {
@@ -24,6 +26,7 @@ ProcessorExceptionKind kind_of(int signal_number, int code) {
 // Runs on the faulting thread, on the faulting stack, before anything
 // unwinds: the handler's traceback starts at the faulting instruction.
 void on_signal(int signal_number, siginfo_t* info, void*) {
+  if (signal_number == SIGSEGV || signal_number == SIGBUS) posix::leave_walk_if_walking();
   guard_handler(kind_of(signal_number, info->si_code));
   // The handler came back: leave the guarded routine for good.
   siglongjmp(guard_point, 1);
@@ -36,9 +39,14 @@ bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
   action.sa_sigaction = on_signal;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  for (const int signal_number : {SIGFPE, SIGSEGV, SIGBUS, SIGILL}) {
-    sigaction(signal_number, &action, nullptr);
-  }
+  for (const int signal_number : {SIGFPE, SIGILL}) sigaction(signal_number, &action, nullptr);
+  // A stack that ran out has no room for its handler: that one runs on a
+  // stack of its own.
+  stack_t alternate{};
+  alternate.ss_sp = fault_stack;
+  alternate.ss_size = sizeof fault_stack;
+  if (sigaltstack(&alternate, nullptr) == 0) action.sa_flags |= SA_ONSTACK;
+  for (const int signal_number : {SIGSEGV, SIGBUS}) sigaction(signal_number, &action, nullptr);
   if (sigsetjmp(guard_point, 1) != 0) {
     set_startup_fp_mode();
     return false;

@@ -1,4 +1,6 @@
 #include <backtrace.h>
+#include <csetjmp>
+#include <csignal>
 #include <cstring>
 #include <dlfcn.h>
 #include <sys/auxv.h>
@@ -6,6 +8,7 @@
 #include <unwind.h>
 
 #include "platform/platform.h"
+#include "platform/posix/stack_walk.h"
 
 namespace adequacy::platform {
 
@@ -19,7 +22,7 @@ constexpr int max_frames = 64;
 struct Walk {
   std::uintptr_t pcs[max_frames];
   int count = 0;
-  int skip = 1;  // walk_stack itself: the first frame is its caller
+  int skip = 0;  // frames of the walk itself, not shown
   bool full = false;
   bool outermost = false;  // reached a frame without a return address
 };
@@ -91,10 +94,17 @@ int on_line(void* data, std::uintptr_t, const char* file, int line, const char* 
   }
   return 0;
 }
-}  // namespace
 
-__attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* context) {
-  Walk walk;
+// Static, as the reporter's buffers are: a walk must fit in whatever stack
+// the study left.
+Walk walk;
+sigjmp_buf walk_fault;
+volatile std::sig_atomic_t walking = 0;
+
+// Skips itself and walk_stack: the first frame is walk_stack's caller.
+__attribute__((noinline)) bool walk_and_visit(FrameVisitor visit, void* context) {
+  walk = Walk{};
+  walk.skip = 2;
   const _Unwind_Reason_Code ended = _Unwind_Backtrace(collect, &walk);
   backtrace_state* state = debug_information();
   for (int i = 0; i < walk.count; ++i) {
@@ -106,5 +116,25 @@ __attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* context) {
   }
   return walk.full || walk.outermost || ended == _URC_END_OF_STACK;
 }
+}  // namespace
+
+__attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* context) {
+  // A walk that runs out of stack (or meets memory it cannot read) faults:
+  // the frames visited so far stand, and the walk counts as failed.
+  if (sigsetjmp(walk_fault, 1) != 0) {
+    walking = 0;
+    return false;
+  }
+  walking = 1;
+  const bool complete = walk_and_visit(visit, context);
+  walking = 0;
+  return complete;
+}
+
+namespace posix {
+void leave_walk_if_walking() {
+  if (walking != 0) siglongjmp(walk_fault, 1);
+}
+}  // namespace posix
 
 }  // namespace adequacy::platform
