@@ -1,5 +1,6 @@
 // control-C, control-BREAK and a closed terminal mid-run: the report without
-// traceback, the status, and a load file that ends with a complete line.
+// traceback, the status (control-C: the signal itself), and a load file that
+// ends with a complete line.
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <signal.h>
@@ -14,7 +15,7 @@ struct ConsoleEvent {
   const char* name;
   int signal;
   const char* word;
-  int status;
+  int status;         // -1: ended by the signal itself, as the shell must see it
 };
 // Named in test listings by what it alters or names.
 void PrintTo(const ConsoleEvent& value, std::ostream* out) { *out << value.name; }
@@ -56,6 +57,7 @@ TEST_P(ConsoleEventMidRun, ReportStatusAndACompleteLastLine) {
   remove_tree(directory);
 
   EXPECT_EQ(result.exit_status, event.status);
+  EXPECT_EQ(result.signal, event.status == -1 ? event.signal : 0);
   EXPECT_EQ(result.out, notice_and_rates);
   EXPECT_EQ(result.err, std::string("adequacy: error (200): program aborting due to ") + event.word + " event\r\r\n");
   // Cut off mid-run, on a line boundary: a prefix of the complete file.
@@ -68,7 +70,7 @@ TEST_P(ConsoleEventMidRun, ReportStatusAndACompleteLastLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ConsoleEventMidRun,
-                         ::testing::Values(ConsoleEvent{"control_c", SIGINT, "control-C", 130},
+                         ::testing::Values(ConsoleEvent{"control_c", SIGINT, "control-C", -1},
                                            ConsoleEvent{"control_break", SIGQUIT, "control-BREAK", 1},
                                            ConsoleEvent{"window_close", SIGHUP, "window-CLOSE", 2}),
                          [](const ::testing::TestParamInfo<ConsoleEvent>& param_info) {

@@ -1,10 +1,12 @@
 // The edges of the process: standard streams that are closed or that are the
-// load file itself, an older load file when the first record fails, and
-// console signals that the parent left ignored. In every case the older load
+// load file itself, an older load file when the first record fails, signals
+// that the parent left ignored, a stack of a few kilobytes and a system
+// without /dev/null. In every case the older load
 // file is kept byte for byte until a record is written, and no report text
 // ever reaches it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "report.h"
 
@@ -195,8 +197,8 @@ class InheritedIgnore : public ProcessEdge, public ::testing::WithParamInterface
 TEST_P(InheritedIgnore, StaysIgnoredAndTheRunCompletes) {
   ChildOptions o = options();
   // nohup ignores SIGHUP; a background job of a script starts with SIGINT
-  // and SIGQUIT ignored.
-  o.ignored_signals = {SIGINT, SIGQUIT, SIGHUP};
+  // and SIGQUIT ignored; a service may be started with SIGTERM ignored.
+  o.ignored_signals = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
   o.marker = notice_and_rates;
   o.at_marker = [&](int pid) { ::kill(pid, GetParam().signal); };
   const ChildResult result = run_child(o);
@@ -209,7 +211,7 @@ TEST_P(InheritedIgnore, StaysIgnoredAndTheRunCompletes) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, InheritedIgnore,
                          ::testing::Values(IgnoredSignal{"control_c", SIGINT}, IgnoredSignal{"control_break", SIGQUIT},
-                                           IgnoredSignal{"window_close", SIGHUP}),
+                                           IgnoredSignal{"window_close", SIGHUP}, IgnoredSignal{"terminate", SIGTERM}),
                          [](const ::testing::TestParamInfo<IgnoredSignal>& param_info) {
                            return std::string(param_info.param.name);
                          });
@@ -224,9 +226,85 @@ TEST_F(ProcessEdge, OnlyTheIgnoredSignalStaysIgnored) {
     ::kill(pid, SIGINT);
   };
   const ChildResult result = run_child(o);
-  EXPECT_EQ(result.exit_status, 130);
+  EXPECT_EQ(result.signal, SIGINT);
   EXPECT_EQ(result.err, "adequacy: error (200): program aborting due to control-C event\r\r\n");
 }
+
+// --- A small stack ----------------------------------------------------------
+
+class SmallStack : public ProcessEdge, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SmallStack, AFailedWriteIsStillReported) {
+#ifdef ADEQUACY_SANITIZED
+  GTEST_SKIP() << "a sanitizer's run-time needs more stack than this";
+#endif
+  // "ulimit -s N" and a full disk at the first record: the report needs no
+  // more stack than the study. Where the walk itself runs out, the frames
+  // found so far stand and the traceback says it ended abnormally.
+  ASSERT_EQ(::symlink("/dev/full", path().c_str()), 0);
+  ChildOptions o = options();
+  o.argv = {"/bin/sh", "-c", "ulimit -s " + std::to_string(GetParam()) + " && exec \"$0\"", program};
+  const ChildResult result = run_child(o);
+
+  EXPECT_EQ(result.exit_status, 38) << "signal " << result.signal;
+  EXPECT_EQ(result.out, notice_and_rates);
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 4u) << result.err;
+  EXPECT_EQ(lines[0], "adequacy: No space left on device\r\r");
+  EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit 5, file " + path() + "\r\r");
+  EXPECT_EQ(lines[2], traceback_header);
+  Frame frame;
+  EXPECT_TRUE(parse_frame(lines[3], frame)) << lines[3];
+  const std::string& last = lines.back();
+  EXPECT_TRUE(parse_frame(last, frame) || last == "Stack trace terminated abnormally.\r") << last;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kilobytes, SmallStack, ::testing::Values(16, 32),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::to_string(param_info.param) + "_KiB";
+                         });
+
+// --- No /dev/null ------------------------------------------------------------
+
+struct NoDevNullCase {
+  const char* name;
+  const char* redirection;  // the standard stream the shell closes
+  int status;
+};
+void PrintTo(const NoDevNullCase& value, std::ostream* out) { *out << value.name; }
+
+class WithoutDevNull : public ProcessEdge, public ::testing::WithParamInterface<NoDevNullCase> {};
+
+TEST_P(WithoutDevNull, AClosedStreamIsStillHeld) {
+  if (::geteuid() != 0) GTEST_SKIP() << "an empty /dev needs a mount namespace of its own";
+  const NoDevNullCase& c = GetParam();
+  write_file(path(), old_content);
+  ChildOptions o = options();
+  // An empty /dev, as in a bare container.
+  o.argv = {"/usr/bin/unshare", "-m", "/bin/sh", "-c",
+            std::string("mount -t tmpfs none /dev || exit 99\nexec \"$0\" ") + c.redirection, program};
+  const ChildResult result = run_child(o);
+  const std::string file = read_file(path());
+
+  ASSERT_NE(result.exit_status, 99) << result.err;
+  EXPECT_EQ(result.exit_status, c.status) << result.err;
+  if (c.status == 0) {
+    EXPECT_EQ(result.out, complete_report);
+    EXPECT_EQ(file.size(), load_file_size);
+    expect_no_report_text(file);
+  } else {
+    const std::vector<std::string> lines = lines_of(result.err);
+    ASSERT_GE(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0], "adequacy: Bad file descriptor\r\r");
+    EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit -1, file CONOUT$\r\r");
+    EXPECT_EQ(file, old_content);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, WithoutDevNull,
+    ::testing::Values(NoDevNullCase{"error_closed", "2>&-", 0}, NoDevNullCase{"output_closed", ">&-", 38}),
+    [](const ::testing::TestParamInfo<NoDevNullCase>& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace adequacy::testing

@@ -60,6 +60,7 @@ ChildResult run_child(const ChildOptions& options) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    if (options.own_process_group && ::setpgid(0, 0) != 0) child_fails("setpgid");
     if (::chdir(options.directory.c_str()) != 0) child_fails("chdir");
     if (options.remove_directory && ::rmdir(options.directory.c_str()) != 0) child_fails("rmdir");
     if (options.without_proc) {
@@ -102,7 +103,10 @@ ChildResult run_child(const ChildOptions& options) {
     // Nothing but the three standard descriptors crosses the exec, as from a
     // shell: a descriptor limit then counts those alone.
     ::close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
-    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ}) std::signal(s, SIG_DFL);
+    for (const int s : {SIGPIPE, SIGINT, SIGQUIT, SIGHUP, SIGXFSZ, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                        SIGPROF}) {
+      std::signal(s, SIG_DFL);
+    }
     for (const int s : options.ignored_signals) std::signal(s, SIG_IGN);
     for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
                                           std::pair{RLIMIT_NOFILE, options.open_files_limit},

@@ -31,6 +31,7 @@ struct ChildOptions {
   long address_space_limit = -1;    // RLIMIT_AS in bytes, when not -1
   std::vector<int> ignored_signals; // left ignored by the parent, as nohup does
   bool without_proc = false;        // an empty /proc in a mount namespace of its own (root only)
+  bool own_process_group = false;   // as a shell's foreground job: at_marker's pid is the group's too
   // Called once standard output (a pipe or terminal) holds `marker`, with the
   // child's pid: the point at which a test interrupts the run.
   std::string marker;
