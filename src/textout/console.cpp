@@ -47,7 +47,8 @@ void ConsoleRenderer::put_text(std::string_view text) {
   if (previous_ == Kind::number && left() >= 1) append_blank();
   if (remaining > room && used_ > 0) write_line();
   // A text longer than the line goes out as a blank and 79 characters a line.
-  while (remaining > left()) {
+  // A fresh line still owes its leading blank, which takes one position.
+  while (remaining > left() - (line_start_ ? 1 : 0)) {
     if (line_start_) {
       append_blank();
       line_start_ = false;

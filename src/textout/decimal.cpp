@@ -1,5 +1,6 @@
 #include "textout/decimal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>

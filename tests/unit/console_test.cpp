@@ -114,5 +114,52 @@ TEST_F(Console, TextFillingTheLineExactlyStaysOnIt) {
   EXPECT_EQ(sink.lines, std::vector<std::string>{" " + std::string(79, 'y')});
 }
 
+// Every text length around the breaks, after 0, 1, 2 and 79 positions already
+// used by an earlier text: no line is longer than 80 characters, every line
+// begins with its blank, no character is lost or added, and the text starts
+// a line of its own only when it does not fit where it is.
+class TextAfterUsedPositions : public ::testing::TestWithParam<int> {};
+
+TEST_P(TextAfterUsedPositions, EveryLengthStaysWithinTheLine) {
+  const int used = GetParam();
+  // The first text of a statement takes its leading blank: used - 1 characters
+  // fill `used` positions.
+  const std::string before = used > 0 ? std::string(static_cast<std::size_t>(used - 1), 'b') : "";
+  for (int n = 1; n <= 200; ++n) {
+    SCOPED_TRACE("text of " + std::to_string(n) + " after " + std::to_string(used) + " used");
+    std::string text;
+    for (int i = 0; i < n; ++i) text += static_cast<char>('a' + i % 26);
+    CapturedLines sink;
+    ConsoleRenderer out{sink};
+    out.begin_output();
+    if (used > 0) out.put_text(before);
+    out.put_text(text);
+    out.end_output();
+
+    std::string joined;
+    for (const std::string& line : sink.lines) {
+      ASSERT_LE(line.size(), 80u) << line;
+      ASSERT_FALSE(line.empty());
+      EXPECT_EQ(line[0], ' ');
+      joined += line.substr(1);
+    }
+    EXPECT_EQ(joined, before + text);
+    const std::size_t text_lines = static_cast<std::size_t>((n + 78) / 79);
+    // On a fresh line the text needs its blank too.
+    if (used + n + (used == 0 ? 1 : 0) <= 80) {
+      EXPECT_EQ(sink.lines.size(), 1u);
+    } else {
+      // The earlier text keeps its line; the text goes out a blank and 79
+      // characters a line.
+      EXPECT_EQ(sink.lines.size(), (used > 0 ? 1u : 0u) + text_lines);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Used, TextAfterUsedPositions, ::testing::Values(0, 1, 2, 79),
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           return std::to_string(param_info.param) + "_used";
+                         });
+
 }  // namespace
 }  // namespace adequacy::textout
