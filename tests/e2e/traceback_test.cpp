@@ -2,6 +2,7 @@
 // line fails, and the frames are listed even where the debug information
 // cannot be read (no descriptor left, little memory) or found without /proc.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "report.h"
@@ -70,6 +71,27 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingLine{"results", "print_results", "print_results(indices, MAXGEN, COPT);"}),
     [](const ::testing::TestParamInfo<FailingLine>& param_info) { return std::string(param_info.param.name); });
 
+// The address space the altered study has mapped once it prints its notice:
+// its program, libraries and tables, before any debug information is read.
+// A dynamic and a static build differ by megabytes.
+long address_space_at_start() {
+  const std::string directory = make_temp_directory();
+  long kib = -1;
+  ChildOptions o;
+  o.argv = {altered_program, "none"};
+  o.directory = directory;
+  o.marker = "SEE ZAV PU";
+  o.at_marker = [&](int pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("VmSize:");
+    if (at != std::string::npos) kib = std::stol(status.substr(at + 7));
+    ::kill(pid, SIGKILL);
+  };
+  run_child(o);
+  remove_tree(directory);
+  return kib;
+}
+
 struct Environment {
   const char* name;
   bool lines_readable;  // the debug information can still be read
@@ -90,8 +112,13 @@ TEST_P(DegradedEnvironment, TheFramesAreListedAllTheSame) {
   o.argv = {altered_program, "overflow"};
   o.directory = directory;
   if (name == "four_descriptors") o.open_files_limit = 4;  // 0, 1, 2 and the load file
-  // Room to start, none to read the debug information.
-  if (name == "little_memory") o.address_space_limit = 6L << 20;
+  // Room to start, none to read the debug information (over half a
+  // megabyte of it, mapped and indexed).
+  if (name == "little_memory") {
+    const long start_kib = address_space_at_start();
+    ASSERT_GT(start_kib, 0);
+    o.address_space_limit = (start_kib + 256) * 1024;
+  }
   if (name == "without_proc") o.without_proc = true;
   const ChildResult result = run_child(o);
   remove_tree(directory);

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 #include <unwind.h>
@@ -66,13 +67,47 @@ backtrace_state* debug_information() {
   return state;
 }
 
+const char* base_name(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? slash + 1 : path;
+}
+
+// Whether `pc` lies in the program itself rather than in a library or the
+// vDSO, from the loaded segments, which a static program lists too.
+bool in_program(std::uintptr_t pc) {
+  struct Search {
+    std::uintptr_t pc;
+    bool found = false;
+  } search{pc};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* s = static_cast<Search*>(data);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const auto& segment = info->dlpi_phdr[i];
+          if (segment.p_type != PT_LOAD) continue;
+          const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+          if (s->pc >= start && s->pc - start < segment.p_memsz) {
+            // The program is the object without a name.
+            s->found = info->dlpi_name == nullptr || info->dlpi_name[0] == '\0';
+            return 1;
+          }
+        }
+        return 0;
+      },
+      &search);
+  return search.found;
+}
+
 const char* image_of(std::uintptr_t pc) {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(pc), &info) == 0 || info.dli_fname == nullptr) return nullptr;
-  const char* name = info.dli_fname;
-  if (name[0] == '\0') return nullptr;
-  const char* slash = std::strrchr(name, '/');
-  return slash != nullptr ? slash + 1 : name;
+  if (dladdr(reinterpret_cast<void*>(pc), &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
+    return base_name(info.dli_fname);
+  }
+  // A static program has no dynamic symbol table to ask: it is named by the
+  // path it was started with.
+  const char* started_as = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started_as != nullptr && in_program(pc)) return base_name(started_as);
+  return nullptr;
 }
 
 struct Lookup {
