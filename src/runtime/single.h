@@ -7,6 +7,7 @@
 #pragma once
 
 #include "runtime/processor_events.h"
+#include "runtime/strict_arithmetic.h"
 
 namespace adequacy::runtime {
 
