@@ -22,7 +22,7 @@ run_in() {
 # line source", innermost first: the frames that must be the same on every
 # build (addresses and the frames of libraries differ).
 named_frames() {
-  grep -a -E '^.{17}  [0-9A-F]{8,}  ' "$1" | tr -d '\r' | awk '$3 != "Unknown" { print $1, $3, $4, $5 }'
+  grep -a -E '^.{17}  [0-9A-F]{8,}  ' "$1" | tr -d '\r' | awk '$3 != "Unknown" { print $1, $3, $4, $5 }' || true
 }
 
 # The native build's normal run and events, once, in $work/native*.

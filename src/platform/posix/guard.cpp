@@ -47,6 +47,7 @@ bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
   alternate.ss_size = sizeof fault_stack;
   if (sigaltstack(&alternate, nullptr) == 0) action.sa_flags |= SA_ONSTACK;
   for (const int signal_number : {SIGSEGV, SIGBUS}) sigaction(signal_number, &action, nullptr);
+  posix::note_outermost_frame();
   if (sigsetjmp(guard_point, 1) != 0) {
     set_startup_fp_mode();
     return false;

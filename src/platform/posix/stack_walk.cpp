@@ -133,6 +133,10 @@ int on_line(void* data, std::uintptr_t, const char* file, int line, const char* 
 // Static, as the reporter's buffers are: a walk must fit in whatever stack
 // the study left.
 Walk walk;
+// The last frame a walk reaches when it goes all the way out, seen before
+// the study starts. Some unwinders (ARM's) answer the end of the stack as a
+// failure: a walk that reached this frame still ended normally.
+std::uintptr_t outermost_pc = 0;
 sigjmp_buf walk_fault;
 volatile std::sig_atomic_t walking = 0;
 
@@ -149,7 +153,8 @@ __attribute__((noinline)) bool walk_and_visit(FrameVisitor visit, void* context)
     // No debug information could be read for it: the frame all the same.
     if (lookup.frames == 0 && !visit(Frame{walk.pcs[i], lookup.image, nullptr, nullptr, 0}, context)) return true;
   }
-  return walk.full || walk.outermost || ended == _URC_END_OF_STACK;
+  const bool reached_outermost = walk.count > 0 && walk.pcs[walk.count - 1] == outermost_pc;
+  return walk.full || walk.outermost || ended == _URC_END_OF_STACK || reached_outermost;
 }
 }  // namespace
 
@@ -167,6 +172,12 @@ __attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* context) {
 }
 
 namespace posix {
+void note_outermost_frame() {
+  walk = Walk{};
+  _Unwind_Backtrace(collect, &walk);
+  if (walk.count > 0 && !walk.full) outermost_pc = walk.pcs[walk.count - 1];
+}
+
 void leave_walk_if_walking() {
   if (walking != 0) siglongjmp(walk_fault, 1);
 }
