@@ -79,8 +79,9 @@ struct OpenResult {
 };
 // Opens an existing file without shortening it or creates an empty one; the
 // position starts at 0. A relative path is opened against the current
-// directory itself, whatever the directories above it allow. While it stays open no other process may open it for
-// writing (a conflict is a sharing violation).
+// directory itself, whatever the directories above it allow. While it stays
+// open no other process may open it for writing (a conflict is a sharing
+// violation).
 OpenResult open_always(const char* path, Access access);
 
 // The system's own text for an error, with its own line end, into `out`.
