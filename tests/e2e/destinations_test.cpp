@@ -10,41 +10,17 @@
 #include <unistd.h>
 
 #include "report.h"
+#include "run_directory.h"
 
 namespace adequacy::testing {
 namespace {
 
-class Destination : public ::testing::Test {
+class Destination : public InRunDirectory {
  protected:
-  static void SetUpTestSuite() {
-    // A complete load file written to a plain file: what every other
-    // destination must receive.
-    const std::string directory = make_temp_directory();
-    ChildOptions options;
-    options.argv = {program};
-    options.directory = directory;
-    run_child(options);
-    complete_file = new std::string(read_file(directory + "/ZAVPU.TXT"));
-    remove_tree(directory);
-  }
-  static void TearDownTestSuite() { delete complete_file; }
-  static inline std::string* complete_file = nullptr;
-
   void SetUp() override {
-    ASSERT_EQ(complete_file->size(), load_file_size);
-    directory = make_temp_directory();
+    ASSERT_EQ(complete_load_file().size(), load_file_size);
+    InRunDirectory::SetUp();
   }
-  void TearDown() override { remove_tree(directory); }
-
-  ChildOptions options() const {
-    ChildOptions o;
-    o.argv = {program};
-    o.directory = directory;
-    return o;
-  }
-  std::string path() const { return directory + "/ZAVPU.TXT"; }
-
-  std::string directory;
 };
 
 // --- Devices, FIFOs and pipes -------------------------------------------------
@@ -83,13 +59,13 @@ TEST_P(LoadFileDevice, TakesEveryRecordAndTheRunCompletes) {
   EXPECT_EQ(result.err, "");
   if (c.records_on_standard_output) {
     // The notice and the rates come before the first record.
-    EXPECT_TRUE(result.out == notice_and_rates + *complete_file + complete_report.substr(notice_and_rates.size()))
+    EXPECT_TRUE(result.out == notice_and_rates + complete_load_file() + complete_report.substr(notice_and_rates.size()))
         << result.out.size() << " bytes on standard output";
   } else {
     EXPECT_EQ(result.out, complete_report);
   }
   if (c.load_file == LoadFileIs::fifo_with_reader) {
-    EXPECT_TRUE(received == *complete_file) << received.size() << " bytes through the FIFO";
+    EXPECT_TRUE(received == complete_load_file()) << received.size() << " bytes through the FIFO";
   } else {
     // Still the user's link, to the same device.
     char target[256] = {};
@@ -115,7 +91,7 @@ TEST_F(Destination, ReportToADeviceOpenedForReadingAndWriting) {
   const ChildResult result = run_child(o);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
-  EXPECT_TRUE(read_file(path()) == *complete_file);
+  EXPECT_TRUE(read_file(path()) == complete_load_file());
 }
 
 // --- Appending on a full disk -------------------------------------------------
@@ -171,7 +147,7 @@ TEST_F(Destination, ADirectoryWhoseAncestorsCannotBeSearched) {
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.out, complete_report);
-  EXPECT_TRUE(read_file(here + "/ZAVPU.TXT") == *complete_file);
+  EXPECT_TRUE(read_file(here + "/ZAVPU.TXT") == complete_load_file());
 }
 
 }  // namespace

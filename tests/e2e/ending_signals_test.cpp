@@ -8,62 +8,36 @@
 #include <unistd.h>
 
 #include "report.h"
+#include "run_directory.h"
 
 namespace adequacy::testing {
 namespace {
 
-// A load file cut short on a line boundary, as a prefix of the complete one:
-// 22-byte lines for year 1, 12-byte lines after.
-bool ends_on_a_line(const std::string& file, const std::string& complete) {
-  const std::size_t size = file.size();
-  const bool boundary = size <= 8736 * 22 ? size % 22 == 0 : (size - 8736 * 22) % 12 == 0;
-  return boundary && size <= complete.size() && file == complete.substr(0, size);
-}
-
-class EndingSignal : public ::testing::Test {
+class EndingSignal : public InRunDirectory {
  protected:
-  static void SetUpTestSuite() {
-    const std::string directory = make_temp_directory();
-    ChildOptions options;
-    options.argv = {program};
-    options.directory = directory;
-    run_child(options);
-    complete_file = new std::string(read_file(directory + "/ZAVPU.TXT"));
-    remove_tree(directory);
-  }
-  static void TearDownTestSuite() { delete complete_file; }
-  static inline std::string* complete_file = nullptr;
-
   void SetUp() override {
-    ASSERT_EQ(complete_file->size(), load_file_size);
-    directory = make_temp_directory();
+    ASSERT_EQ(complete_load_file().size(), load_file_size);
+    InRunDirectory::SetUp();
   }
-  void TearDown() override { remove_tree(directory); }
 
   // A run that gets `signal_number` `delay_us` after the first record is written.
   ChildResult run_signalled(int signal_number, useconds_t delay_us) {
-    ChildOptions o;
-    o.argv = {program};
-    o.directory = directory;
+    ChildOptions o = options();
     o.marker = notice_and_rates;
     o.at_marker = [&](int pid) {
-      const std::string path = directory + "/ZAVPU.TXT";
-      for (int i = 0; i < 2000 && std::filesystem::file_size(path) == 0; ++i) ::usleep(1000);
+      for (int i = 0; i < 2000 && std::filesystem::file_size(path()) == 0; ++i) ::usleep(1000);
       ::usleep(delay_us);
       ::kill(pid, signal_number);
     };
     return run_child(o);
   }
-
-  std::string directory;
 };
 
 TEST_F(EndingSignal, ControlCInAShellLoopStopsTheLoop) {
   // A terminal sends control-C to the whole foreground group: the shell and
   // the program. The shell goes on to the next run only if the program
   // handled the signal and exited by itself.
-  ChildOptions o;
-  o.directory = directory;
+  ChildOptions o = options();
   o.argv = {"/bin/bash", "-c", "for i in 1 2 3; do \"$0\"; echo \"run $i ended with $?\" >&2; done", program};
   o.own_process_group = true;
   o.marker = notice_and_rates;
@@ -77,8 +51,7 @@ TEST_F(EndingSignal, ControlCInAShellLoopStopsTheLoop) {
 
 TEST_F(EndingSignal, TheShellShowsTheStatusOfAnInterruptedCommand) {
   // Control-C for the program alone: the script goes on and sees 130.
-  ChildOptions o;
-  o.directory = directory;
+  ChildOptions o = options();
   o.argv = {"/bin/sh", "-c", "\"$0\"; echo \"status $?\"", program};
   o.marker = notice_and_rates;
   o.at_marker = [](int shell) {
@@ -102,12 +75,12 @@ TEST_F(EndingSignal, TerminationAtManyMomentsLeavesOnlyWholeLines) {
     const std::string file = read_file(directory + "/ZAVPU.TXT");
     if (result.exit_status == 0) {
       // The run was over before the signal came.
-      EXPECT_TRUE(file == *complete_file);
+      EXPECT_TRUE(file == complete_load_file());
       continue;
     }
     EXPECT_EQ(result.signal, SIGTERM);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(ends_on_a_line(file, *complete_file)) << file.size() << " bytes";
+    EXPECT_TRUE(ends_on_a_whole_line(file)) << file.size() << " bytes";
   }
 }
 
@@ -125,7 +98,7 @@ TEST_P(DefaultActionSignal, EndsTheRunByItselfOnAWholeLine) {
   EXPECT_EQ(result.signal, GetParam().signal);
   EXPECT_EQ(result.err, "");
   EXPECT_LT(file.size(), load_file_size);
-  EXPECT_TRUE(ends_on_a_line(file, *complete_file)) << file.size() << " bytes";
+  EXPECT_TRUE(ends_on_a_whole_line(file)) << file.size() << " bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, DefaultActionSignal,

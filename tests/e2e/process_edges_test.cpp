@@ -9,32 +9,21 @@
 #include <unistd.h>
 
 #include "report.h"
+#include "run_directory.h"
 
 namespace adequacy::testing {
 namespace {
 
 const std::string old_content = "an older load file, of the last run\r\n";
 
-class ProcessEdge : public ::testing::Test {
+class ProcessEdge : public InRunDirectory {
  protected:
-  void SetUp() override { directory = make_temp_directory(); }
-  void TearDown() override { remove_tree(directory); }
-
-  ChildOptions options() const {
-    ChildOptions o;
-    o.argv = {program};
-    o.directory = directory;
-    return o;
-  }
-  std::string path() const { return directory + "/ZAVPU.TXT"; }
-
   static void expect_no_report_text(const std::string& file) {
     EXPECT_EQ(file.find("adequacy"), std::string::npos);
     EXPECT_EQ(file.find("SEE ZAV PU"), std::string::npos);
     EXPECT_EQ(file.find("Image"), std::string::npos);
   }
 
-  std::string directory;
 };
 
 // --- Standard streams -------------------------------------------------------
@@ -253,8 +242,9 @@ TEST_P(SmallStack, AFailedWriteIsStillReported) {
   EXPECT_EQ(lines[0], "adequacy: No space left on device\r\r");
   EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit 5, file " + path() + "\r\r");
   EXPECT_EQ(lines[2], traceback_header);
+  // Frames, as many as the stack allowed, and nothing else.
   Frame frame;
-  EXPECT_TRUE(parse_frame(lines[3], frame)) << lines[3];
+  for (std::size_t i = 3; i + 2 < lines.size(); ++i) EXPECT_TRUE(parse_frame(lines[i], frame)) << lines[i];
   const std::string& last = lines.back();
   EXPECT_TRUE(parse_frame(last, frame) || last == "Stack trace terminated abnormally.\r") << last;
 }

@@ -32,4 +32,29 @@ inline std::string load_file_line(const std::string& file, std::size_t number) {
   return offset + length <= file.size() ? file.substr(offset, length) : std::string();
 }
 
+// The load file of a complete run into a plain file, made once per test
+// program: what every redirected or interrupted run is checked against.
+inline const std::string& complete_load_file() {
+  static const std::string file = [] {
+    const std::string directory = make_temp_directory();
+    ChildOptions options;
+    options.argv = {program};
+    options.directory = directory;
+    run_child(options);
+    std::string bytes = read_file(directory + "/ZAVPU.TXT");
+    remove_tree(directory);
+    return bytes;
+  }();
+  return file;
+}
+
+// A load file cut short on a line boundary (22-byte lines for year 1, 12-byte
+// lines after), as a prefix of the complete one.
+inline bool ends_on_a_whole_line(const std::string& file) {
+  const std::size_t size = file.size();
+  const bool boundary = size <= 8736 * 22 ? size % 22 == 0 : (size - 8736 * 22) % 12 == 0;
+  const std::string& complete = complete_load_file();
+  return boundary && size <= complete.size() && file == complete.substr(0, size);
+}
+
 }  // namespace adequacy::testing
