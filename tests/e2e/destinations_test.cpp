@@ -31,6 +31,7 @@ struct DeviceCase {
   LoadFileIs load_file;
   const char* target;        // for link_to
   bool records_on_standard_output;
+  StandardOutput output = StandardOutput::pipe;  // a terminal is the session's /dev/tty
 };
 void PrintTo(const DeviceCase& value, std::ostream* out) { *out << value.name; }
 
@@ -46,7 +47,10 @@ TEST_P(LoadFileDevice, TakesEveryRecordAndTheRunCompletes) {
     ASSERT_EQ(::mkfifo(path().c_str(), 0666), 0);
     reader = std::thread([&] { received = read_file(path()); });
   }
-  const ChildResult result = run_child(options());
+  ChildOptions o = options();
+  o.output = c.output;
+  o.controlling_terminal = c.output == StandardOutput::terminal;
+  const ChildResult result = run_child(o);
   if (reader.joinable()) {
     // A program that never opened the FIFO leaves the reader waiting for a
     // writer: this one lets it go.
@@ -79,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeviceCase{"dev_null", LoadFileIs::link_to, "/dev/null", false},
                       DeviceCase{"dev_zero", LoadFileIs::link_to, "/dev/zero", false},
                       DeviceCase{"fifo_with_a_reader", LoadFileIs::fifo_with_reader, "", false},
-                      DeviceCase{"dev_stdout_on_a_pipe", LoadFileIs::link_to, "/dev/stdout", true}),
+                      DeviceCase{"dev_stdout_on_a_pipe", LoadFileIs::link_to, "/dev/stdout", true},
+                      DeviceCase{"dev_tty", LoadFileIs::link_to, "/dev/tty", true, StandardOutput::terminal}),
     [](const ::testing::TestParamInfo<DeviceCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Destination, ReportToADeviceOpenedForReadingAndWriting) {

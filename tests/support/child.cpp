@@ -11,6 +11,7 @@
 #include <sched.h>
 #include <stdexcept>
 #include <linux/close_range.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -61,6 +62,10 @@ ChildResult run_child(const ChildOptions& options) {
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
     if (options.own_process_group && ::setpgid(0, 0) != 0) child_fails("setpgid");
+    if (options.controlling_terminal &&
+        (::setsid() < 0 || ::ioctl(terminal_child, TIOCSCTTY, 0) != 0)) {
+      child_fails("controlling terminal");
+    }
     if (::chdir(options.directory.c_str()) != 0) child_fails("chdir");
     if (options.remove_directory && ::rmdir(options.directory.c_str()) != 0) child_fails("rmdir");
     if (options.without_proc) {

@@ -32,6 +32,7 @@ struct ChildOptions {
   std::vector<int> ignored_signals; // left ignored by the parent, as nohup does
   bool without_proc = false;        // an empty /proc in a mount namespace of its own (root only)
   bool own_process_group = false;   // as a shell's foreground job: at_marker's pid is the group's too
+  bool controlling_terminal = false; // StandardOutput::terminal is the session's /dev/tty
   // Called once standard output (a pipe or terminal) holds `marker`, with the
   // child's pid: the point at which a test interrupts the run.
   std::string marker;
