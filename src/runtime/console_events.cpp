@@ -9,6 +9,8 @@ namespace adequacy::runtime {
 void on_console_event(platform::ConsoleEvent event) {
   // A run that is already ending on its own keeps its own report and status.
   if (!claim_ending_if_free()) return;
+  // On POSIX this runs inside a signal handler.
+  report_lines_only();
   using platform::ConsoleEvent;
   const char* word = event == ConsoleEvent::control_c       ? "control-C"
                      : event == ConsoleEvent::control_break ? "control-BREAK"

@@ -22,6 +22,8 @@ bool claim_ending_if_free() {
   return owner.compare_exchange_strong(expected, this_thread());
 }
 
+bool ending_here() { return owner.load() == this_thread(); }
+
 bool ending_elsewhere() {
   const std::uintptr_t current = owner.load();
   return current != 0 && current != this_thread();

@@ -14,6 +14,8 @@ bool claim_ending();
 // event may be served on the thread that computes, interrupting it, so a
 // claim that thread made earlier does not count as the event's own.
 bool claim_ending_if_free();
+// True when this thread has claimed the ending.
+bool ending_here();
 // True when another thread has claimed the ending.
 bool ending_elsewhere();
 

@@ -1,12 +1,17 @@
 #include "runtime/processor_events.h"
 
+#include <atomic>
+
+#include "runtime/ending.h"
 #include "runtime/reporter.h"
 
 namespace adequacy::runtime {
 
 namespace {
-std::int32_t underflows = 0;
-std::uint32_t exit_status_saved = 0;
+// Read by the exit sequence, which a console event may run on a thread of
+// its own (Windows).
+std::atomic<std::int32_t> underflows{0};
+std::atomic<std::uint32_t> exit_status_saved{0};
 constexpr std::uint32_t underflow_exit_status = 0x8000004Au;
 
 [[noreturn]] void raise_severe(ConditionCode code) {
@@ -32,7 +37,10 @@ void on_processor_exception(platform::ProcessorExceptionKind kind) {
   using Kind = platform::ProcessorExceptionKind;
   switch (kind) {
     case Kind::floating_underflow:
-      // Never resumed: the study is left and the run ends through the guard.
+      // Never resumed: the study is left and the run ends through the guard,
+      // so this report already belongs to the ending; an event that comes
+      // now finds the run ending and leaves it its report and status.
+      if (!claim_ending()) platform::wait_for_end();
       ++underflows;
       report_condition(condition::floating_underflow, {}, Traceback::from_faulting_statement);
       exit_status_saved = underflow_exit_status;
@@ -45,7 +53,7 @@ void on_processor_exception(platform::ProcessorExceptionKind kind) {
   }
 }
 
-std::int32_t underflow_count() { return underflows; }
-std::uint32_t saved_exit_status() { return exit_status_saved; }
+std::int32_t underflow_count() { return underflows.load(); }
+std::uint32_t saved_exit_status() { return exit_status_saved.load(); }
 
 }  // namespace adequacy::runtime

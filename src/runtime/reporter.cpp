@@ -1,5 +1,6 @@
 #include "runtime/reporter.h"
 
+#include <csignal>
 #include <cstring>
 
 #include "runtime/ending.h"
@@ -20,6 +21,7 @@ const char* severity_word(Severity severity) {
 }
 
 // The message text with its %d and %s filled from the arguments, in order.
+// A %s is a name from outside (the load file's path): escaped.
 void append_message(ReportBuffer& out, ConditionCode code, ReportArguments arguments) {
   const char* text = message_text(code);
   const ReportArgument* next = arguments.begin();
@@ -31,7 +33,7 @@ void append_message(ReportBuffer& out, ConditionCode code, ReportArguments argum
       if (c[1] == 'd') {
         out.append_integer(next->integer);
       } else {
-        out.append(next->text != nullptr ? next->text : "");
+        out.append_escaped(next->text != nullptr ? next->text : "");
       }
       ++next;
     }
@@ -41,6 +43,17 @@ void append_message(ReportBuffer& out, ConditionCode code, ReportArguments argum
   out.append(run);
 }
 
+// A report may be made inside a signal handler (a close that fails in the
+// exit sequence a console event runs): its buffers are constant-initialised
+// statics, never a local static whose first use takes a lock, and kept out
+// of the stack, which may be limited to a few kilobytes.
+constinit ReportBuffer report;
+constinit TextBuffer<1024> system_error_line;
+char system_text[512];
+// Set once an event's ending runs: its reports are their line alone, made
+// without the traceback's lookups (which read files and allocate).
+volatile std::sig_atomic_t lines_only = 0;
+
 // Waits, silent, when another thread is ending the run; a severe report
 // claims the ending for this thread.
 void take_turn(ConditionCode code) {
@@ -48,19 +61,8 @@ void take_turn(ConditionCode code) {
     platform::wait_for_end();
   }
 }
-}  // namespace
 
-void report_condition(ConditionCode code, ReportArguments arguments) {
-  report_condition(code, arguments,
-                   code.severity() == Severity::severe ? Traceback::from_reporter : Traceback::none);
-}
-
-void report_condition(ConditionCode code, ReportArguments arguments, Traceback traceback) {
-  take_turn(code);
-  // Kept out of the stack: a report must not need more of it than the study
-  // (a run may be limited to a few kilobytes). Reports never overlap: the
-  // first severe one owns the ending, and each is written before the next.
-  static ReportBuffer report;
+void assemble_and_write(ConditionCode code, ReportArguments arguments, Traceback traceback) {
   report.truncate(0);
   report.append(run_time_tag);
   report.append(": ");
@@ -71,9 +73,31 @@ void report_condition(ConditionCode code, ReportArguments arguments, Traceback t
   append_message(report, code, arguments);
   const std::size_t line_end = report.size();
   // Without room for the traceback the report line goes out alone.
-  if (traceback != Traceback::none && !append_traceback(report, traceback)) report.truncate(line_end);
+  if (traceback != Traceback::none && (lines_only != 0 || !append_traceback(report, traceback))) {
+    report.truncate(line_end);
+  }
   platform::write_standard_error(report.data(), report.size());
+}
+}  // namespace
 
+void report_lines_only() { lines_only = 1; }
+
+void report_condition(ConditionCode code, ReportArguments arguments) {
+  report_condition(code, arguments,
+                   code.severity() == Severity::severe ? Traceback::from_reporter : Traceback::none);
+}
+
+void report_condition(ConditionCode code, ReportArguments arguments, Traceback traceback) {
+  take_turn(code);
+  if (code.severity() != Severity::severe && !ending_here()) {
+    // A report that does not end the run: a console event (on Windows from
+    // a thread of its own) waits until it is written, so two reports never
+    // share the buffer or the stream.
+    const platform::ConsoleEventsHeld held;
+    assemble_and_write(code, arguments, traceback);
+    return;
+  }
+  assemble_and_write(code, arguments, traceback);
   if (code.severity() != Severity::severe) return;
   exit_sequence();
   platform::end_process(code.value);
@@ -83,20 +107,25 @@ void report_io_failure(ConditionCode code, std::int32_t unit, const char* file_n
                        platform::Status error) {
   take_turn(code);
   if (error) {
-    static TextBuffer<1024> line;
-    line.truncate(0);
-    line.append(run_time_tag);
-    line.append(": ");
-    static char text[512];
-    const std::size_t length = platform::system_message(*error, text, sizeof text);
+    system_error_line.truncate(0);
+    system_error_line.append(run_time_tag);
+    system_error_line.append(": ");
+    std::size_t length = platform::system_message(*error, system_text, sizeof system_text);
     if (length != 0) {
-      line.append(text, length);
+      // The system's text is outside text; only the line end it brings is
+      // the report's own.
+      std::size_t body = length;
+      if (body > 0 && system_text[body - 1] == '\n') --body;
+      if (body > 0 && system_text[body - 1] == '\r') --body;
+      system_error_line.append_escaped(system_text, body);
+      system_error_line.append("\r\n");
     } else {
-      line.append("FormatMessage failed for sysmem message number ");
-      line.append_integer(error->code != platform::error_code::unmapped ? std::int64_t{error->code}
-                                                                         : std::int64_t{error->native});
+      system_error_line.append("FormatMessage failed for sysmem message number ");
+      system_error_line.append_integer(error->code != platform::error_code::unmapped
+                                           ? std::int64_t{error->code}
+                                           : std::int64_t{error->native});
     }
-    platform::write_standard_error(line.data(), line.size());
+    platform::write_standard_error(system_error_line.data(), system_error_line.size());
   }
   report_condition(code, {unit, file_name});
   platform::end_process(code.value);

@@ -29,6 +29,11 @@ void report_condition(ConditionCode code, ReportArguments arguments = {});
 // The same with an explicit traceback choice (the processor events).
 void report_condition(ConditionCode code, ReportArguments arguments, Traceback traceback);
 
+// From now on every report is its line alone, assembled and written with
+// calls that are safe inside a signal handler: an event's ending may run in
+// one.
+void report_lines_only();
+
 // A failed output operation: the system's text for `error` first, when there
 // is one, then the report of `code` for the unit and file.
 [[noreturn]] void report_io_failure(ConditionCode code, std::int32_t unit, const char* file_name,

@@ -1,5 +1,7 @@
 #include "runtime/traceback.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -48,25 +50,36 @@ const char* base_name(const char* path) {
   return name;
 }
 
+// A column's text with its control bytes escaped: the image's name is the
+// path the program was started by, which anyone may choose.
+struct Column {
+  TextBuffer<256> text;
+  int width() const { return static_cast<int>(text.size()); }
+};
+constinit Column image_column, routine_column, source_column;
+
+const char* escaped(Column& column, std::string_view text) {
+  column.text.truncate(0);
+  column.text.append_escaped(text.data(), text.size());
+  return column.text.data();
+}
+
 bool append_frame(ReportBuffer& out, const platform::Frame& frame) {
   const bool own = is_own_routine(frame);
-  static char routine[64];
   static char line[16];
-  const char* routine_text = "Unknown";
+  const char* image = escaped(image_column, frame.image != nullptr ? frame.image : "Unknown");
+  const char* routine = escaped(routine_column, own ? routine_name(frame.function) : "Unknown");
+  const char* source = escaped(source_column, own ? base_name(frame.file) : "Unknown");
   const char* line_text = "Unknown";
-  const char* source = "Unknown";
   if (own) {
-    const std::string_view name = routine_name(frame.function);
-    std::snprintf(routine, sizeof routine, "%.*s", static_cast<int>(name.size()), name.data());
     std::snprintf(line, sizeof line, "%d", frame.line);
-    routine_text = routine;
     line_text = line;
-    source = base_name(frame.file);
   }
-  static char text[512];
-  std::snprintf(text, sizeof text, "%-17.17s  %8.8lX  %-17.17s  %10.10s  %s\n",
-                frame.image != nullptr ? frame.image : "Unknown",
-                static_cast<unsigned long>(frame.pc), routine_text, line_text, source);
+  static char text[1024];
+  // The columns are not zero-terminated: each is printed to its length.
+  std::snprintf(text, sizeof text, "%-17.*s  %8.8jX  %-17.*s  %10.10s  %.*s\n",
+                std::min(image_column.width(), 17), image, static_cast<std::uintmax_t>(frame.pc),
+                std::min(routine_column.width(), 17), routine, line_text, source_column.width(), source);
   return out.append(text);
 }
 }  // namespace

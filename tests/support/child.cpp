@@ -66,6 +66,7 @@ ChildResult run_child(const ChildOptions& options) {
         (::setsid() < 0 || ::ioctl(terminal_child, TIOCSCTTY, 0) != 0)) {
       child_fails("controlling terminal");
     }
+    if (options.new_session && ::setsid() < 0) child_fails("setsid");
     if (::chdir(options.directory.c_str()) != 0) child_fails("chdir");
     if (options.remove_directory && ::rmdir(options.directory.c_str()) != 0) child_fails("rmdir");
     if (options.without_proc) {
@@ -88,13 +89,14 @@ ChildResult run_child(const ChildOptions& options) {
     }
     int err_fd = err_pipe[1];
     if (options.error == StandardError::file) err_fd = ::open(options.error_file.c_str(), O_RDWR | O_CREAT, 0666);
+    if (options.error == StandardError::descriptor) err_fd = options.error_descriptor;
     if (options.output != StandardOutput::closed && (out_fd < 0 || ::dup2(out_fd, 1) < 0)) child_fails("stdout");
     if (options.error != StandardError::closed && (err_fd < 0 || ::dup2(err_fd, 2) < 0)) child_fails("stderr");
     const int null_in = ::open("/dev/null", O_RDONLY);
     if (null_in < 0 || ::dup2(null_in, 0) < 0) child_fails("stdin");
     if (null_in != 0) ::close(null_in);
     if (out_fd > 2) ::close(out_fd);
-    if (err_fd > 2) ::close(err_fd);
+    if (err_fd > 2 && options.error != StandardError::descriptor) ::close(err_fd);
     if (options.output == StandardOutput::closed) ::close(1);
     if (options.error == StandardError::closed) ::close(2);
     if (options.unprivileged && ::geteuid() == 0) {

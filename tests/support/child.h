@@ -14,7 +14,7 @@ namespace adequacy::testing {
 // `file`: opened for writing at its start, without truncation ("1<>file"
 // when `read_write`); `closed`: no descriptor 1 at all ("1>&-").
 enum class StandardOutput { pipe, file, terminal, closed_pipe, device_full, closed };
-enum class StandardError { pipe, closed, file };
+enum class StandardError { pipe, closed, file, descriptor };
 
 struct ChildOptions {
   std::vector<std::string> argv;
@@ -24,6 +24,7 @@ struct ChildOptions {
   bool output_read_write = false;   // StandardOutput::file opened for reading too
   StandardError error = StandardError::pipe;
   std::string error_file;           // for StandardError::file, opened read-write
+  int error_descriptor = -1;        // for StandardError::descriptor: the test's own (a terminal)
   bool unprivileged = false;        // run as nobody when the tests run as root
   bool remove_directory = false;    // the child's directory is gone before it starts
   long file_size_limit = -1;        // RLIMIT_FSIZE in bytes, when not -1
@@ -33,6 +34,7 @@ struct ChildOptions {
   bool without_proc = false;        // an empty /proc in a mount namespace of its own (root only)
   bool own_process_group = false;   // as a shell's foreground job: at_marker's pid is the group's too
   bool controlling_terminal = false; // StandardOutput::terminal is the session's /dev/tty
+  bool new_session = false;         // a session of its own with no terminal, as a service starts
   // Called once standard output (a pipe or terminal) holds `marker`, with the
   // child's pid: the point at which a test interrupts the run.
   std::string marker;
