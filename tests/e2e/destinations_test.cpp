@@ -1,10 +1,16 @@
 // Wherever a Unix user sends the load file or the report: a device, a FIFO
 // with a reader, the program's own standard output through /dev/stdout, a log
-// opened for appending on a full disk, a directory whose ancestors the user
+// opened for appending on a full disk or written by another process at the
+// same time, a terminal in a session without one, a directory whose ancestors the user
 // cannot search. Every record arrives, or, where a line fails, what the
 // destination held before stays byte for byte.
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pty.h>
+#include <sstream>
+#include <termios.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -130,6 +136,129 @@ TEST_F(Destination, AppendedReportOnAFullDiskLeavesTheLogAsItWas) {
   EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit -1, file CONOUT$\r\r");
   const std::string after = read_file(directory + "/log.after");
   EXPECT_TRUE(after == log) << after.size() << " bytes, the last: " << after.substr(log.size() - 8);
+}
+
+// --- A log that others append to -----------------------------------------------
+
+// The lines of `log` that one writer wrote, "w" and a number: each must be
+// there, in order, and whole.
+void expect_every_writer_line(const std::string& log, long written) {
+  long next = 0;
+  std::size_t at = 0;
+  while (at < log.size()) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    at = end + 1;
+    if (line.empty() || line[0] != 'w') continue;
+    ASSERT_EQ(line, "w" + std::to_string(next)) << "the writer's line " << next << " is lost or cut";
+    ++next;
+  }
+  EXPECT_EQ(next, written);
+}
+
+TEST_F(Destination, AppendingNeverTakesAnotherWritersLines) {
+  // "adequacy >> log" again and again while another process appends to the
+  // same log as fast as it can: every one of its lines stays, and so does
+  // every report line of every run.
+  const std::string log = directory + "/log";
+  write_file(log, "");
+  std::atomic<bool> done{false};
+  long written = 0;
+  std::thread writer([&] {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+    for (; fd >= 0 && !done; ++written) {
+      const std::string line = "w" + std::to_string(written) + "\n";
+      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  constexpr int runs = 12;
+  int completed = 0;
+  for (int run = 0; run < runs; ++run) {
+    ChildOptions o = options();
+    o.argv = {"/bin/sh", "-c", "exec \"$0\" >> log", program};
+    const ChildResult result = run_child(o);
+    if (result.exit_status == 0 && result.err.empty()) ++completed;
+  }
+  done = true;
+  writer.join();
+
+  EXPECT_EQ(completed, runs);
+  const std::string after = read_file(log);
+  expect_every_writer_line(after, written);
+  // The other writer's lines may come between a run's report lines, never
+  // inside one: count each report line.
+  for (const char* line : {" SEE ZAV PU LOADS IN FILE ZAVPU.TXT\r\n", " MAXGEN =        3405\r\n"}) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = after.find(line, at)) != std::string::npos; ++at) ++count;
+    EXPECT_EQ(count, static_cast<std::size_t>(runs)) << line;
+  }
+}
+
+TEST_F(Destination, AnAppendOnlyLogTakesTheReport) {
+  // "chattr +a log": the file system refuses every cut, and nothing needs one.
+  const std::string log = directory + "/log";
+  const std::string before = "an earlier line of the log\n";
+  write_file(log, before);
+  if (std::system(("chattr +a '" + log + "' 2>/dev/null").c_str()) != 0) {
+    GTEST_SKIP() << "this file system or user cannot make a file append-only";
+  }
+  ChildOptions o = options();
+  o.argv = {"/bin/sh", "-c", "exec \"$0\" >> log", program};
+  const ChildResult result = run_child(o);
+  std::system(("chattr -a '" + log + "'").c_str());
+
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(read_file(log), before + complete_report);
+}
+
+// --- A terminal as the load file ------------------------------------------------
+
+TEST_F(Destination, ATerminalLoadFileNeverBecomesTheControllingTerminal) {
+  // Started in a session of its own (setsid, a service manager), with
+  // ZAVPU.TXT a link to a pseudo-terminal. When that terminal hangs up, the
+  // run has lost its load file, not its console: a failed write, not a
+  // closed window.
+  int master = -1;
+  int terminal = -1;
+  struct termios raw {};
+  cfmakeraw(&raw);
+  ASSERT_EQ(::openpty(&master, &terminal, nullptr, &raw, nullptr), 0);
+  ASSERT_EQ(::symlink(::ttyname(terminal), path().c_str()), 0);
+  std::string tty_field = "?";
+  std::size_t received = 0;
+  ChildOptions o = options();
+  o.new_session = true;
+  o.marker = notice_and_rates;
+  o.at_marker = [&](int pid) {
+    // The load file is open by now: the seventh field of the process's stat
+    // is its controlling terminal, 0 for none.
+    std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    stat = stat.substr(stat.rfind(')') + 2);
+    std::istringstream fields(stat);
+    std::string field;
+    for (int i = 3; i <= 7 && fields >> field; ++i) tty_field = field;
+    ::close(terminal);
+    char buffer[4096];
+    while (received < 100000) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received += static_cast<std::size_t>(n);
+    }
+    ::close(master);  // the hang-up
+  };
+  const ChildResult result = run_child(o);
+
+  EXPECT_EQ(tty_field, "0");
+  EXPECT_GE(received, 100000u);
+  EXPECT_EQ(result.exit_status, 38) << result.err;
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 2u) << result.err;
+  EXPECT_EQ(lines[0], "adequacy: Input/output error\r\r");
+  EXPECT_EQ(lines[1].rfind("adequacy: severe (38): error during write, unit 5, file ", 0), 0u) << lines[1];
+  EXPECT_EQ(result.err.find("window-CLOSE"), std::string::npos);
 }
 
 // --- The current directory ----------------------------------------------------

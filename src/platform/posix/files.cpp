@@ -43,7 +43,10 @@ bool written_by_standard_stream(int fd) {
 }  // namespace
 
 OpenResult open_always(const char* path, Access access) {
-  const int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC;
+  // A terminal as the load file never becomes the controlling terminal of a
+  // run started without one (setsid, a service): its hang-up would end the
+  // run as a closed window.
+  const int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC | O_NOCTTY;
   int fd;
   do {
     fd = ::open(path, flags, 0666);
