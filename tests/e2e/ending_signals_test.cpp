@@ -104,7 +104,10 @@ TEST_P(DefaultActionSignal, EndsTheRunByItselfOnAWholeLine) {
 INSTANTIATE_TEST_SUITE_P(Signals, DefaultActionSignal,
                          ::testing::Values(OtherSignal{"SIGUSR1", SIGUSR1}, OtherSignal{"SIGUSR2", SIGUSR2},
                                            OtherSignal{"SIGALRM", SIGALRM}, OtherSignal{"SIGVTALRM", SIGVTALRM},
-                                           OtherSignal{"SIGPROF", SIGPROF}),
+                                           OtherSignal{"SIGPROF", SIGPROF},
+                                           // Fault signals sent by `kill` name no fault of the program.
+                                           OtherSignal{"SIGSEGV", SIGSEGV}, OtherSignal{"SIGBUS", SIGBUS},
+                                           OtherSignal{"SIGFPE", SIGFPE}, OtherSignal{"SIGILL", SIGILL}),
                          [](const ::testing::TestParamInfo<OtherSignal>& param_info) {
                            return std::string(param_info.param.name);
                          });

@@ -89,6 +89,8 @@ void release_console_events() {
 }
 
 namespace posix {
+void request_ending(int signal_number) { on_signal(signal_number); }
+
 void serve_held_event() {
   const int signal_number = pending;
   if (signal_number == 0) return;

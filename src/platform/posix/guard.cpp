@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "platform/platform.h"
+#include "platform/posix/console_events.h"
 #include "platform/posix/stack_walk.h"
 
 namespace adequacy::platform {
@@ -23,9 +24,19 @@ ProcessorExceptionKind kind_of(int signal_number, int code) {
   }
 }
 
+// A fault signal that another process sent (`kill -SEGV`) names no fault of
+// this one: it is a request to end, as SIGTERM is.
+bool sent_by_a_process(const siginfo_t& info) {
+  return info.si_code == SI_USER || info.si_code == SI_TKILL || info.si_code == SI_QUEUE;
+}
+
 // Runs on the faulting thread, on the faulting stack, before anything
 // unwinds: the handler's traceback starts at the faulting instruction.
 void on_signal(int signal_number, siginfo_t* info, void*) {
+  if (sent_by_a_process(*info)) {
+    posix::request_ending(signal_number);
+    return;
+  }
   if (signal_number == SIGSEGV || signal_number == SIGBUS) posix::leave_walk_if_walking();
   guard_handler(kind_of(signal_number, info->si_code));
   // The handler came back: leave the guarded routine for good.
