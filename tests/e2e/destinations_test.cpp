@@ -93,6 +93,28 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"dev_tty", LoadFileIs::link_to, "/dev/tty", true, StandardOutput::terminal}),
     [](const ::testing::TestParamInfo<DeviceCase>& param_info) { return std::string(param_info.param.name); });
 
+TEST_F(Destination, TwoRunsMayWriteToTheSameDeviceAtOnce) {
+  // Two users' runs in two directories, each ZAVPU.TXT a link to /dev/null:
+  // a device is nobody's file, and neither run refuses the other.
+  const std::string other = make_temp_directory();
+  ASSERT_EQ(::symlink("/dev/null", path().c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", (other + "/ZAVPU.TXT").c_str()), 0);
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    ChildOptions first = options();
+    ChildOptions second = options();
+    second.directory = other;
+    ChildResult first_result;
+    ChildResult second_result;
+    std::thread running([&] { first_result = run_child(first); });
+    second_result = run_child(second);
+    running.join();
+    EXPECT_EQ(first_result.exit_status, 0) << first_result.err;
+    EXPECT_EQ(second_result.exit_status, 0) << second_result.err;
+    EXPECT_EQ(second_result.out, complete_report);
+  }
+  remove_tree(other);
+}
+
 TEST_F(Destination, ReportToADeviceOpenedForReadingAndWriting) {
   // "1<>/dev/null": nothing to cut after the first line, and no failure.
   ChildOptions o = options();

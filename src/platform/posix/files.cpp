@@ -53,12 +53,18 @@ OpenResult open_always(const char* path, Access access) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {Handle{-1}, posix::from_errno(errno)};
   // Writers exclude every other opener; a reader excludes writers. A conflict
-  // comes back as EWOULDBLOCK, a sharing violation.
-  const int lock = (access == Access::read_write ? LOCK_EX : LOCK_SH) | LOCK_NB;
-  int locked;
-  do {
-    locked = ::flock(fd, lock);
-  } while (locked != 0 && errno == EINTR);
+  // comes back as EWOULDBLOCK, a sharing violation. Only a file on disk has
+  // content to keep apart: a lock on a device (ZAVPU.TXT a link to
+  // /dev/null) would hold for every program on the machine, and refuse
+  // another user's unrelated run.
+  struct stat opened {};
+  int locked = 0;
+  if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode)) {
+    const int lock = (access == Access::read_write ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    do {
+      locked = ::flock(fd, lock);
+    } while (locked != 0 && errno == EINTR);
+  }
   if (locked == 0 && written_by_standard_stream(fd)) {
     locked = -1;
     errno = EWOULDBLOCK;

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The manual page against the README: every exit status the README's tables
+# list (the numbers, and the statuses a shell shows for a signal) must stand
+# in the page's EXIT STATUS section, so the two cannot drift apart; and the
+# page must lint clean.
+#
+#   manual_page_test.sh README PAGE
+set -euo pipefail
+readme=$1
+page=$2
+failed=0
+
+# The section of the page from .SH "EXIT STATUS" to the next .SH, as text.
+section=$(awk '/^\.SH "?EXIT STATUS"?/ { on = 1; next } /^\.SH/ { on = 0 } on' "$page")
+[ -n "$section" ] || { echo "FAILED: $page has no EXIT STATUS section"; exit 1; }
+
+# The README's "## Exit status" table: the first column of each row, with
+# the signals' statuses the shell shows in parentheses.
+statuses=$(awk '/^## Exit status/ { on = 1; next } /^## / { on = 0 } on && /^\| / { print }' "$readme" |
+           awk -F'|' 'NR > 2 { print $2 }' | grep -oE '[0-9]+' | sort -un)
+[ -n "$statuses" ] || { echo "FAILED: no exit status found in $readme"; exit 1; }
+count=0
+for status in $statuses; do
+  count=$((count + 1))
+  if ! grep -qE "(^|[^0-9])$status([^0-9]|$)" <<<"$section"; then
+    echo "FAILED: exit status $status of the README is not in the manual page"
+    failed=1
+  fi
+done
+# The Windows statuses, written as condition codes anywhere in the README.
+for code in $(grep -oE '0x[0-9A-F]{8}' "$readme" | sort -u); do
+  count=$((count + 1))
+  grep -q "$code" <<<"$section" || { echo "FAILED: Windows exit status $code of the README is not in the manual page"; failed=1; }
+done
+echo "$count exit statuses of the README checked in the manual page"
+
+if command -v mandoc >/dev/null; then
+  if ! out=$(mandoc -T lint -W warning "$page" 2>&1) || [ -n "$out" ]; then
+    echo "FAILED: mandoc -T lint: $out"; failed=1
+  else
+    echo "mandoc -T lint: nothing to report"
+  fi
+fi
+if out=$(groff -ww -z -man "$page" 2>&1) && [ -z "$out" ]; then
+  echo "groff -ww: nothing to report"
+else
+  echo "FAILED: groff -ww: $out"; failed=1
+fi
+exit $failed
