@@ -1,5 +1,7 @@
 # The traceback uses the libbacktrace that ships with GCC (package libgcc-N-dev,
-# or libgcc-N-dev-ARCH-cross for a cross compiler). Ask the compiler where it
+# or libgcc-N-dev-ARCH-cross for a cross compiler). The Windows targets' GCC
+# ships none: it is built from GCC's source, as for m68k, and reads the DWARF
+# of the PE image (so the system's dbghelp, which reads none, is not needed). Ask the compiler where it
 # is: clang finds the same GCC installation. The paths come from the
 # compiler, not from a search, so a cross toolchain's find root cannot
 # redirect them, and a cross build never takes the host's archive.
@@ -59,6 +61,11 @@ endif()
 # headers that must not shadow clang's own.
 set(_bt_inc "${CMAKE_BINARY_DIR}/backtrace-include")
 configure_file("${BACKTRACE_HEADER}" "${_bt_inc}/backtrace.h" COPYONLY)
+# A target without glibc (Windows) takes uintptr_t from the header the
+# library's configure made.
+if(BACKTRACE_STDINT_HEADER)
+  configure_file("${BACKTRACE_STDINT_HEADER}" "${_bt_inc}/gstdint.h" COPYONLY)
+endif()
 add_library(libbacktrace STATIC IMPORTED GLOBAL)
 set_target_properties(libbacktrace PROPERTIES IMPORTED_LOCATION "${_bt_lib}"
                       INTERFACE_INCLUDE_DIRECTORIES "${_bt_inc}")

@@ -2,7 +2,7 @@
 # (${_gcc_source}), for a target whose GCC ships no libbacktrace.a: only the
 # library's folder and the build files it needs are unpacked, and it is
 # configured and built for ${_triple} with the target's C compiler, once per
-# build folder. Sets _bt_lib and BACKTRACE_HEADER.
+# build folder. Sets _bt_lib, BACKTRACE_HEADER and BACKTRACE_STDINT_HEADER.
 list(GET _gcc_source 0 _tarball)
 find_program(_target_cc NAMES ${_triple}-gcc-${_gcc_major} ${_triple}-gcc REQUIRED NO_CACHE)
 set(_bt_root "${CMAKE_BINARY_DIR}/libbacktrace-${_triple}")
@@ -23,8 +23,10 @@ if(NOT EXISTS "${_bt_lib}")
     message(FATAL_ERROR "unpacking libbacktrace from ${_tarball} failed: ${_out}")
   endif()
   # Position-independent, as the target's programs are.
+  # Without zlib (the program's debug sections are not compressed): a
+  # Windows program then needs no zlib1.dll beside it.
   execute_process(COMMAND "${_bt_source}/configure" --host=${_triple} --with-pic --disable-shared
-                          CC=${_target_cc} CFLAGS=-O2
+                          CC=${_target_cc} CFLAGS=-O2 ac_cv_lib_z_compress=no
                   WORKING_DIRECTORY "${_bt_root}/build" RESULT_VARIABLE _failed OUTPUT_VARIABLE _out
                   ERROR_VARIABLE _out)
   if(NOT _failed)
@@ -36,3 +38,4 @@ if(NOT EXISTS "${_bt_lib}")
   endif()
 endif()
 file(GLOB BACKTRACE_HEADER "${_bt_root}/gcc-*/libbacktrace/backtrace.h")
+set(BACKTRACE_STDINT_HEADER "${_bt_root}/build/gstdint.h")

@@ -1,8 +1,6 @@
 #include <windows.h>
-// after windows.h
-#include <dbghelp.h>
 
-#include <cstdio>
+#include <backtrace.h>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -10,20 +8,13 @@
 namespace adequacy::platform {
 
 namespace {
+// The frames come from the system's unwinder; their names and lines from the
+// program's own DWARF debug information, read by GCC's libbacktrace, as on
+// POSIX. The system's dbghelp reads no DWARF on Windows itself.
 constexpr int max_frames = 64;
-
-bool symbols_ready() {
-  static const bool ready = [] {
-    SymSetOptions(SYMOPT_LOAD_LINES | SYMOPT_UNDNAME | SYMOPT_DEFERRED_LOADS);
-    return SymInitialize(GetCurrentProcess(), nullptr, TRUE) != FALSE;
-  }();
-  return ready;
-}
 
 // Base names outlive the walk: one slot per frame.
 char image_names[max_frames][MAX_PATH];
-char function_names[max_frames][256];
-char file_names[max_frames][MAX_PATH];
 
 const char* image_of(const void* pc, char* out) {
   HMODULE module = nullptr;
@@ -32,8 +23,81 @@ const char* image_of(const void* pc, char* out) {
       GetModuleFileNameA(module, out, MAX_PATH) == 0) {
     return nullptr;
   }
-  const char* slash = std::strrchr(out, '\\');
-  return slash != nullptr ? slash + 1 : out;
+  const char* name = out;
+  for (const char* c = out; *c != '\0'; ++c) {
+    if (*c == '\\' || *c == '/') name = c + 1;
+  }
+  return name;
+}
+
+char executable[MAX_PATH];
+
+// The base the image was linked for, from the file's own header: the loader
+// may put the image elsewhere (address space layout randomisation), and the
+// debug information gives the addresses of the linked image.
+bool linked_base(std::uintptr_t& base) {
+  const HANDLE file = CreateFileA(executable, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  static unsigned char header[4096];
+  DWORD read = 0;
+  const bool ok = ReadFile(file, header, sizeof header, &read, nullptr) != FALSE;
+  CloseHandle(file);
+  if (!ok || read < sizeof(IMAGE_DOS_HEADER)) return false;
+  IMAGE_DOS_HEADER dos;
+  std::memcpy(&dos, header, sizeof dos);
+  if (dos.e_magic != IMAGE_DOS_SIGNATURE || dos.e_lfanew < 0 ||
+      static_cast<DWORD>(dos.e_lfanew) + sizeof(IMAGE_NT_HEADERS) > read) {
+    return false;
+  }
+  IMAGE_NT_HEADERS nt;
+  std::memcpy(&nt, header + dos.e_lfanew, sizeof nt);
+  if (nt.Signature != IMAGE_NT_SIGNATURE) return false;
+  base = static_cast<std::uintptr_t>(nt.OptionalHeader.ImageBase);
+  return true;
+}
+
+void ignore_error(void*, const char*, int) {}
+
+struct DebugInformation {
+  backtrace_state* state = nullptr;
+  std::uintptr_t loaded_at = 0;  // where the image is
+  std::uintptr_t linked_at = 0;  // where the debug information puts it
+};
+
+// Made at the first walk and kept; it reads the file only at the first
+// lookup. Only the console-event thread could walk too, and its reports
+// have no traceback.
+const DebugInformation& debug_information() {
+  static DebugInformation info;
+  static bool made = false;
+  if (made) return info;
+  made = true;
+  const HMODULE program = GetModuleHandleA(nullptr);
+  if (GetModuleFileNameA(program, executable, MAX_PATH) == 0 || !linked_base(info.linked_at)) return info;
+  info.loaded_at = reinterpret_cast<std::uintptr_t>(program);
+  info.state = backtrace_create_state(executable, 0, ignore_error, nullptr);
+  return info;
+}
+
+struct Lookup {
+  FrameVisitor visit;
+  void* context;
+  std::uintptr_t pc;
+  const char* image;
+  int frames = 0;        // visited for this address (inlined calls each count)
+  bool stopped = false;  // the visitor asked to stop
+};
+
+int on_line(void* data, std::uintptr_t, const char* file, int line, const char* function) {
+  auto* lookup = static_cast<Lookup*>(data);
+  ++lookup->frames;
+  const Frame frame{lookup->pc, lookup->image, function, file, line};
+  if (!lookup->visit(frame, lookup->context)) {
+    lookup->stopped = true;
+    return 1;
+  }
+  return 0;
 }
 }  // namespace
 
@@ -41,34 +105,26 @@ bool walk_stack(FrameVisitor visit, void* context) {
   void* pcs[max_frames];
   // Skip this function itself: the first frame is our caller.
   const USHORT count = RtlCaptureStackBackTrace(1, max_frames, pcs, nullptr);
-  const bool symbols = symbols_ready();
-  const HANDLE process = GetCurrentProcess();
+  const DebugInformation& debug = debug_information();
+  const HMODULE program = GetModuleHandleA(nullptr);
   for (USHORT i = 0; i < count; ++i) {
     const auto pc = reinterpret_cast<std::uintptr_t>(pcs[i]);
     if (pc == 0) break;
-    // The return address is past the call: look up the call itself.
-    const DWORD64 lookup = pc - 1;
-    Frame frame{pc, image_of(pcs[i], image_names[i]), nullptr, nullptr, 0};
-    if (symbols) {
-      alignas(SYMBOL_INFO) char buffer[sizeof(SYMBOL_INFO) + 256];
-      auto* symbol = reinterpret_cast<SYMBOL_INFO*>(buffer);
-      symbol->SizeOfStruct = sizeof(SYMBOL_INFO);
-      symbol->MaxNameLen = 255;
-      DWORD64 offset = 0;
-      if (SymFromAddr(process, lookup, &offset, symbol)) {
-        std::snprintf(function_names[i], sizeof function_names[i], "%s", symbol->Name);
-        frame.function = function_names[i];
-      }
-      IMAGEHLP_LINE64 line{};
-      line.SizeOfStruct = sizeof line;
-      DWORD displacement = 0;
-      if (SymGetLineFromAddr64(process, lookup, &displacement, &line) && line.FileName != nullptr) {
-        std::snprintf(file_names[i], sizeof file_names[i], "%s", line.FileName);
-        frame.file = file_names[i];
-        frame.line = static_cast<int>(line.LineNumber);
-      }
+    Lookup lookup{visit, context, pc, image_of(pcs[i], image_names[i])};
+    HMODULE module = nullptr;
+    const bool in_program =
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(pcs[i]), &module) &&
+        module == program;
+    if (debug.state != nullptr && in_program) {
+      // The return address is past the call: look up the call itself, where
+      // the linked image has it.
+      const std::uintptr_t linked = pc - 1 - debug.loaded_at + debug.linked_at;
+      backtrace_pcinfo(debug.state, linked, on_line, ignore_error, &lookup);
     }
-    if (!visit(frame, context)) break;
+    if (lookup.stopped) return true;
+    // No debug information for it (a system library): the frame all the same.
+    if (lookup.frames == 0 && !visit(Frame{pc, lookup.image, nullptr, nullptr, 0}, context)) return true;
   }
   return true;
 }

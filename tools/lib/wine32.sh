@@ -1,0 +1,49 @@
+# Wine's 32-bit (i386) build run under qemu-i386, for a machine whose kernel
+# runs no 32-bit code: Debian's i386 wine32, libwine, libc6 and libgcc-s1,
+# fetched with apt lists and a status of their own (no foreign architecture
+# is added to the system) and unpacked into a root; a prefix made by wine64
+# with the root's i386 Windows DLLs (and mingw-w64's i686 zlib1.dll, which
+# they import) in syswow64; a persistent wineserver. Sourced, not run.
+#
+# Needs: $work (a scratch directory). Sets wine32_root and WINEPREFIX32.
+
+# wine32_prepare: fetches, unpacks and starts the server; fails with a line.
+wine32_prepare() {
+  local apt="$work/wine32-apt" debs="$work/wine32-debs"
+  wine32_root="$work/wine32-root"
+  WINEPREFIX32="$work/wine32-prefix"
+  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$debs" "$wine32_root"
+  touch "$apt/status"
+  local options=(-o APT::Architectures=i386 -o APT::Architecture=i386 -o "Dir::State::Lists=$apt/lists"
+                 -o "Dir::State::Status=$apt/status" -o "Dir::Cache=$apt/cache" -o Debug::NoLocking=1
+                 -o APT::Sandbox::User=root)
+  if ! apt-get "${options[@]}" update -qq >"$work/wine32-apt.log" 2>&1 ||
+     ! (cd "$debs" && apt-get "${options[@]}" download wine32 libwine libc6 libgcc-s1) >>"$work/wine32-apt.log" 2>&1; then
+    echo "fetching Wine's i386 packages failed:"; tail -5 "$work/wine32-apt.log"; return 1
+  fi
+  local deb
+  for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$wine32_root"; done
+  WINEPREFIX="$WINEPREFIX32" /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+  mkdir -p "$WINEPREFIX32/drive_c/windows/syswow64"
+  cp "$wine32_root"/usr/lib/i386-linux-gnu/wine/i386-windows/* /usr/i686-w64-mingw32/lib/zlib1.dll \
+     "$WINEPREFIX32/drive_c/windows/syswow64/"
+  # It stays until wine32_stop ends it (its status tells nothing: it goes
+  # to the background).
+  WINEPREFIX="$WINEPREFIX32" /usr/lib/wine/wineserver64 -p || true
+}
+
+# wine32_stop: ends the server wine32_prepare started.
+wine32_stop() {
+  [ -n "${WINEPREFIX32:-}" ] && WINEPREFIX="$WINEPREFIX32" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+}
+
+# wine32_run DIR PROGRAM [ARGUMENT...]: runs a 32-bit Windows PROGRAM in a new
+# DIR, with stdout.txt (through a pipe), stderr.txt and status.txt there.
+wine32_run() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  (cd "$dir" && { set +e; WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all WINELOADERNOEXEC=1 \
+     qemu-i386 -L "$wine32_root" "$wine32_root/usr/lib/wine/wine" "$@" 2>stderr.txt </dev/null
+     echo $? >status.txt; } | cat >stdout.txt)
+}
