@@ -1,26 +1,14 @@
-# Installing like any Unix program: the program, its manual page, and a
-# Debian package of both (cpack -G DEB) whose dependencies come from the
-# libraries the program actually links (dpkg-shlibdeps). Compressed files
-# are made with gzip -n, so that the package holds no time stamp of the build.
+# Installing like any Unix program: the program and its manual page
+# (cmake --install), and a Debian package of both (cpack -G DEB) whose
+# dependencies come from the libraries the program actually links
+# (dpkg-shlibdeps). The package's documents are compressed, as Debian has
+# them, with gzip -n: no time stamp of the build in them.
 include(GNUInstallDirs)
-find_program(ADEQUACY_GZIP gzip REQUIRED)
-
-function(adequacy_gzip source output)
-  add_custom_command(OUTPUT ${output}
-                     COMMAND ${ADEQUACY_GZIP} -9nc ${source} > ${output}
-                     DEPENDS ${source} VERBATIM)
-endfunction()
-
-set(_man "${PROJECT_BINARY_DIR}/adequacy.1.gz")
-set(_changelog "${PROJECT_BINARY_DIR}/changelog.gz")
-adequacy_gzip("${PROJECT_SOURCE_DIR}/doc/adequacy.1" "${_man}")
-adequacy_gzip("${PROJECT_SOURCE_DIR}/cmake/package/changelog" "${_changelog}")
-add_custom_target(adequacy_documents ALL DEPENDS "${_man}" "${_changelog}")
 
 install(TARGETS adequacy RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES "${_man}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES "${PROJECT_SOURCE_DIR}/doc/adequacy.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES "${PROJECT_SOURCE_DIR}/cmake/package/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES "${_changelog}" DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/cmake/package/changelog" DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES "${PROJECT_SOURCE_DIR}/cmake/package/lintian-overrides"
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME adequacy)
 
@@ -42,6 +30,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Only the program and its documents, not the test-only programs.
+# Not stripped: the traceback reads the program's debug information.
 set(CPACK_STRIP_FILES OFF)
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package/compress_documents.cmake")
 include(CPack)
