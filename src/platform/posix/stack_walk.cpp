@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <unwind.h>
 
+#include "platform/frame_lookup.h"
 #include "platform/platform.h"
 #include "platform/posix/stack_walk.h"
 
@@ -110,26 +111,6 @@ const char* image_of(std::uintptr_t pc) {
   return nullptr;
 }
 
-struct Lookup {
-  FrameVisitor visit;
-  void* context;
-  std::uintptr_t pc;
-  const char* image;
-  int frames = 0;        // visited for this address (inlined calls each count)
-  bool stopped = false;  // the visitor asked to stop
-};
-
-int on_line(void* data, std::uintptr_t, const char* file, int line, const char* function) {
-  auto* lookup = static_cast<Lookup*>(data);
-  ++lookup->frames;
-  const Frame frame{lookup->pc, lookup->image, function, file, line};
-  if (!lookup->visit(frame, lookup->context)) {
-    lookup->stopped = true;
-    return 1;
-  }
-  return 0;
-}
-
 // Static, as the reporter's buffers are: a walk must fit in whatever stack
 // the study left.
 Walk walk;
@@ -147,11 +128,8 @@ __attribute__((noinline)) bool walk_and_visit(FrameVisitor visit, void* context)
   const _Unwind_Reason_Code ended = _Unwind_Backtrace(collect, &walk);
   backtrace_state* state = debug_information();
   for (int i = 0; i < walk.count; ++i) {
-    Lookup lookup{visit, context, walk.pcs[i], image_of(walk.pcs[i])};
-    if (state != nullptr) backtrace_pcinfo(state, walk.pcs[i], on_line, ignore_error, &lookup);
-    if (lookup.stopped) return true;
-    // No debug information could be read for it: the frame all the same.
-    if (lookup.frames == 0 && !visit(Frame{walk.pcs[i], lookup.image, nullptr, nullptr, 0}, context)) return true;
+    // Without debug information (none could be read) the frame all the same.
+    if (!visit_frames_of(state, walk.pcs[i], walk.pcs[i], image_of(walk.pcs[i]), visit, context)) return true;
   }
   const bool reached_outermost = walk.count > 0 && walk.pcs[walk.count - 1] == outermost_pc;
   return walk.full || walk.outermost || ended == _URC_END_OF_STACK || reached_outermost;

@@ -3,6 +3,7 @@
 #include <backtrace.h>
 #include <cstring>
 
+#include "platform/frame_lookup.h"
 #include "platform/platform.h"
 
 namespace adequacy::platform {
@@ -80,25 +81,6 @@ const DebugInformation& debug_information() {
   return info;
 }
 
-struct Lookup {
-  FrameVisitor visit;
-  void* context;
-  std::uintptr_t pc;
-  const char* image;
-  int frames = 0;        // visited for this address (inlined calls each count)
-  bool stopped = false;  // the visitor asked to stop
-};
-
-int on_line(void* data, std::uintptr_t, const char* file, int line, const char* function) {
-  auto* lookup = static_cast<Lookup*>(data);
-  ++lookup->frames;
-  const Frame frame{lookup->pc, lookup->image, function, file, line};
-  if (!lookup->visit(frame, lookup->context)) {
-    lookup->stopped = true;
-    return 1;
-  }
-  return 0;
-}
 }  // namespace
 
 bool walk_stack(FrameVisitor visit, void* context) {
@@ -110,21 +92,19 @@ bool walk_stack(FrameVisitor visit, void* context) {
   for (USHORT i = 0; i < count; ++i) {
     const auto pc = reinterpret_cast<std::uintptr_t>(pcs[i]);
     if (pc == 0) break;
-    Lookup lookup{visit, context, pc, image_of(pcs[i], image_names[i])};
     HMODULE module = nullptr;
     const bool in_program =
         GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            static_cast<LPCSTR>(pcs[i]), &module) &&
         module == program;
-    if (debug.state != nullptr && in_program) {
-      // The return address is past the call: look up the call itself, where
-      // the linked image has it.
-      const std::uintptr_t linked = pc - 1 - debug.loaded_at + debug.linked_at;
-      backtrace_pcinfo(debug.state, linked, on_line, ignore_error, &lookup);
+    // The return address is past the call: look up the call itself, where
+    // the linked image has it. A system library has no debug information
+    // here: its frames are listed all the same.
+    const std::uintptr_t linked = pc - 1 - debug.loaded_at + debug.linked_at;
+    if (!visit_frames_of(in_program ? debug.state : nullptr, pc, linked, image_of(pcs[i], image_names[i]), visit,
+                         context)) {
+      return true;
     }
-    if (lookup.stopped) return true;
-    // No debug information for it (a system library): the frame all the same.
-    if (lookup.frames == 0 && !visit(Frame{pc, lookup.image, nullptr, nullptr, 0}, context)) return true;
   }
   return true;
 }
