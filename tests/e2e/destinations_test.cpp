@@ -8,9 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
-#include <pty.h>
 #include <sstream>
-#include <termios.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -243,11 +241,9 @@ TEST_F(Destination, ATerminalLoadFileNeverBecomesTheControllingTerminal) {
   // ZAVPU.TXT a link to a pseudo-terminal. When that terminal hangs up, the
   // run has lost its load file, not its console: a failed write, not a
   // closed window.
-  int master = -1;
-  int terminal = -1;
-  struct termios raw {};
-  cfmakeraw(&raw);
-  ASSERT_EQ(::openpty(&master, &terminal, nullptr, &raw, nullptr), 0);
+  const RawTerminal pty = open_raw_terminal();
+  const int master = pty.master;
+  const int terminal = pty.terminal;
   ASSERT_EQ(::symlink(::ttyname(terminal), path().c_str()), 0);
   std::string tty_field = "?";
   std::size_t received = 0;

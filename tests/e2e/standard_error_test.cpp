@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "report.h"
@@ -104,11 +102,9 @@ TEST_F(OutsideText, AReportInterruptedOnAStalledTerminalArrivesWhole) {
   // run starts, so the report waits. control-C arrives again and again (the
   // run is already ending: each handler comes back), and each time a little
   // room is made, so each write takes part of the report and is cut short.
-  int master = -1;
-  int terminal = -1;
-  struct termios raw {};
-  cfmakeraw(&raw);
-  ASSERT_EQ(::openpty(&master, &terminal, nullptr, &raw, nullptr), 0);
+  const RawTerminal pty = open_raw_terminal();
+  const int master = pty.master;
+  const int terminal = pty.terminal;
   const int flags = ::fcntl(terminal, F_GETFL);
   ::fcntl(terminal, F_SETFL, flags | O_NONBLOCK);
   std::size_t filled = 0;

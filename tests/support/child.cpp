@@ -47,11 +47,9 @@ ChildResult run_child(const ChildOptions& options) {
   }
   int terminal_child = -1;
   if (options.output == StandardOutput::terminal) {
-    // Raw, so that what arrives is what the program wrote, not the
-    // terminal's rendering of it.
-    struct termios raw {};
-    cfmakeraw(&raw);
-    if (::openpty(&terminal, &terminal_child, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+    const RawTerminal pty = open_raw_terminal();
+    terminal = pty.master;
+    terminal_child = pty.terminal;
   }
 
   std::vector<char*> argv;
@@ -178,6 +176,14 @@ ChildResult run_child(const ChildOptions& options) {
   if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   return result;
+}
+
+RawTerminal open_raw_terminal() {
+  RawTerminal pty;
+  struct termios raw {};
+  cfmakeraw(&raw);
+  if (::openpty(&pty.master, &pty.terminal, nullptr, &raw, nullptr) != 0) throw std::runtime_error("openpty");
+  return pty;
 }
 
 std::string read_file(const std::string& path) {

@@ -52,6 +52,15 @@ struct ChildResult {
 
 ChildResult run_child(const ChildOptions& options);
 
+// A pseudo-terminal in raw mode, so that what arrives at `master` is what
+// was written to `terminal`, not the terminal's rendering of it. Throws
+// when none can be had.
+struct RawTerminal {
+  int master = -1;
+  int terminal = -1;
+};
+RawTerminal open_raw_terminal();
+
 // File helpers.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
