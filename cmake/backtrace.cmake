@@ -1,10 +1,10 @@
 # The traceback uses the libbacktrace that ships with GCC (package libgcc-N-dev,
 # or libgcc-N-dev-ARCH-cross for a cross compiler). The Windows targets' GCC
 # ships none: it is built from GCC's source, as for m68k, and reads the DWARF
-# of the PE image (so the system's dbghelp, which reads none, is not needed). Ask the compiler where it
-# is: clang finds the same GCC installation. The paths come from the
-# compiler, not from a search, so a cross toolchain's find root cannot
-# redirect them, and a cross build never takes the host's archive.
+# of the PE image (so the system's dbghelp, which reads none, is not needed).
+# Ask the compiler where it is: clang finds the same GCC installation. The
+# paths come from the compiler, not from a search, so a cross toolchain's find
+# root cannot redirect them, and a cross build never takes the host's archive.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libbacktrace.a
                 OUTPUT_VARIABLE _bt_lib OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT CMAKE_CROSSCOMPILING AND NOT (IS_ABSOLUTE "${_bt_lib}" AND EXISTS "${_bt_lib}"))

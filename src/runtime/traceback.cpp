@@ -50,36 +50,36 @@ const char* base_name(const char* path) {
   return name;
 }
 
-// A column's text with its control bytes escaped: the image's name is the
-// path the program was started by, which anyone may choose.
-struct Column {
-  TextBuffer<256> text;
-  int width() const { return static_cast<int>(text.size()); }
-};
+// A column's text with its control bytes escaped, into a buffer of its own:
+// the image's name is the path the program was started by, which anyone may
+// choose. Not zero-terminated: printed to its length.
+using Column = TextBuffer<256>;
 constinit Column image_column, routine_column, source_column;
 
-const char* escaped(Column& column, std::string_view text) {
-  column.text.truncate(0);
-  column.text.append_escaped(text.data(), text.size());
-  return column.text.data();
+std::string_view escaped(Column& column, std::string_view text) {
+  column.truncate(0);
+  column.append_escaped(text.data(), text.size());
+  return {column.data(), column.size()};
 }
+
+// A printf precision: the whole text, or its first `most` characters.
+int shown(std::string_view text, std::size_t most) { return static_cast<int>(std::min(text.size(), most)); }
 
 bool append_frame(ReportBuffer& out, const platform::Frame& frame) {
   const bool own = is_own_routine(frame);
   static char line[16];
-  const char* image = escaped(image_column, frame.image != nullptr ? frame.image : "Unknown");
-  const char* routine = escaped(routine_column, own ? routine_name(frame.function) : "Unknown");
-  const char* source = escaped(source_column, own ? base_name(frame.file) : "Unknown");
+  const std::string_view image = escaped(image_column, frame.image != nullptr ? frame.image : "Unknown");
+  const std::string_view routine = escaped(routine_column, own ? routine_name(frame.function) : "Unknown");
+  const std::string_view source = escaped(source_column, own ? base_name(frame.file) : "Unknown");
   const char* line_text = "Unknown";
   if (own) {
     std::snprintf(line, sizeof line, "%d", frame.line);
     line_text = line;
   }
   static char text[1024];
-  // The columns are not zero-terminated: each is printed to its length.
-  std::snprintf(text, sizeof text, "%-17.*s  %8.8jX  %-17.*s  %10.10s  %.*s\n",
-                std::min(image_column.width(), 17), image, static_cast<std::uintmax_t>(frame.pc),
-                std::min(routine_column.width(), 17), routine, line_text, source_column.width(), source);
+  std::snprintf(text, sizeof text, "%-17.*s  %8.8jX  %-17.*s  %10.10s  %.*s\n", shown(image, 17), image.data(),
+                static_cast<std::uintmax_t>(frame.pc), shown(routine, 17), routine.data(), line_text,
+                shown(source, source.size()), source.data());
   return out.append(text);
 }
 }  // namespace

@@ -18,6 +18,17 @@ run_in() {
   echo "$status"
 }
 
+# run_piped DIR COMMAND...: runs COMMAND in a new DIR with its standard
+# output through a pipe into stdout.txt (Wine's handles for inherited files
+# refuse SetEndOfFile, which a disk file needs), stderr.txt, and its status
+# in status.txt.
+run_piped() {
+  local dir=$1
+  shift
+  mkdir -p "$dir"
+  (cd "$dir" && { set +e; "$@" 2>stderr.txt </dev/null; echo $? >status.txt; } | cat >stdout.txt)
+}
+
 # The traceback frames of a report that name a routine, as "image routine
 # line source", innermost first: the frames that must be the same on every
 # build (addresses and the frames of libraries differ).

@@ -5,7 +5,8 @@
 # with the root's i386 Windows DLLs (and mingw-w64's i686 zlib1.dll, which
 # they import) in syswow64; a persistent wineserver. Sourced, not run.
 #
-# Needs: $work (a scratch directory). Sets wine32_root and WINEPREFIX32.
+# Needs: $work (a scratch directory) and tools/lib/checks.sh. Sets
+# wine32_root and WINEPREFIX32.
 
 # wine32_prepare: fetches, unpacks and starts the server; fails with a line.
 wine32_prepare() {
@@ -38,12 +39,10 @@ wine32_stop() {
 }
 
 # wine32_run DIR PROGRAM [ARGUMENT...]: runs a 32-bit Windows PROGRAM in a new
-# DIR, with stdout.txt (through a pipe), stderr.txt and status.txt there.
+# DIR, as run_piped (tools/lib/checks.sh) does.
 wine32_run() {
   local dir=$1
   shift
-  mkdir -p "$dir"
-  (cd "$dir" && { set +e; WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all WINELOADERNOEXEC=1 \
-     qemu-i386 -L "$wine32_root" "$wine32_root/usr/lib/wine/wine" "$@" 2>stderr.txt </dev/null
-     echo $? >status.txt; } | cat >stdout.txt)
+  run_piped "$dir" env WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all WINELOADERNOEXEC=1 \
+    qemu-i386 -L "$wine32_root" "$wine32_root/usr/lib/wine/wine" "$@"
 }

@@ -17,13 +17,18 @@ constexpr int max_frames = 64;
 // Base names outlive the walk: one slot per frame.
 char image_names[max_frames][MAX_PATH];
 
-const char* image_of(const void* pc, char* out) {
+// The module whose code holds `pc`, or null.
+HMODULE module_of(const void* pc) {
   HMODULE module = nullptr;
   if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          static_cast<LPCSTR>(pc), &module) ||
-      GetModuleFileNameA(module, out, MAX_PATH) == 0) {
+                          static_cast<LPCSTR>(pc), &module)) {
     return nullptr;
   }
+  return module;
+}
+
+const char* image_of(HMODULE module, char* out) {
+  if (module == nullptr || GetModuleFileNameA(module, out, MAX_PATH) == 0) return nullptr;
   const char* name = out;
   for (const char* c = out; *c != '\0'; ++c) {
     if (*c == '\\' || *c == '/') name = c + 1;
@@ -88,20 +93,16 @@ bool walk_stack(FrameVisitor visit, void* context) {
   // Skip this function itself: the first frame is our caller.
   const USHORT count = RtlCaptureStackBackTrace(1, max_frames, pcs, nullptr);
   const DebugInformation& debug = debug_information();
-  const HMODULE program = GetModuleHandleA(nullptr);
   for (USHORT i = 0; i < count; ++i) {
     const auto pc = reinterpret_cast<std::uintptr_t>(pcs[i]);
     if (pc == 0) break;
-    HMODULE module = nullptr;
-    const bool in_program =
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           static_cast<LPCSTR>(pcs[i]), &module) &&
-        module == program;
+    const HMODULE module = module_of(pcs[i]);
     // The return address is past the call: look up the call itself, where
     // the linked image has it. A system library has no debug information
     // here: its frames are listed all the same.
+    const bool in_program = debug.state != nullptr && reinterpret_cast<std::uintptr_t>(module) == debug.loaded_at;
     const std::uintptr_t linked = pc - 1 - debug.loaded_at + debug.linked_at;
-    if (!visit_frames_of(in_program ? debug.state : nullptr, pc, linked, image_of(pcs[i], image_names[i]), visit,
+    if (!visit_frames_of(in_program ? debug.state : nullptr, pc, linked, image_of(module, image_names[i]), visit,
                          context)) {
       return true;
     }
