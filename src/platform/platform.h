@@ -59,8 +59,16 @@ Status write_line(Handle handle, const char* bytes, std::size_t size);
 // written like any other.
 Status write_first_line(Handle handle, const char* bytes, std::size_t size);
 Status close(Handle handle);
-// Standard error, in one call; nothing to report if that fails.
+// Standard error, completed as the other outputs are; nothing to report if
+// that fails. Signal-safe.
 void write_standard_error(const char* bytes, std::size_t size);
+
+// How the user's terminal reads bytes beyond ASCII, as the locale (or the
+// console's code page) says, decided once by prepare_process: in UTF-8 as
+// characters, otherwise byte by byte. Only this follows the locale; the
+// program's own texts and numbers never do. Signal-safe.
+enum class TextEncoding { utf8, single_byte };
+TextEncoding text_encoding();
 
 // --- Files ------------------------------------------------------------------
 
@@ -90,7 +98,7 @@ std::size_t system_message(SystemError error, char* out, std::size_t capacity);
 
 // --- Process ----------------------------------------------------------------
 
-// Called first: a standard descriptor that is closed is held by a device that
+// Called first: the text encoding is decided; a standard descriptor that is closed is held by a device that
 // refuses writes, so no file the program opens can take its number, and a
 // closed pipe or a file-size limit makes a write fail instead of ending the
 // process.
@@ -104,6 +112,14 @@ using ConsoleEventHandler = void (*)(ConsoleEvent);
 // process (a termination request, a timer) keep their default action but
 // wait, like the events, for the line being written. Called once.
 void start_console_events(ConsoleEventHandler handler);
+
+// The run's ending is claimed: from now on no signal or event that could
+// end the process is delivered (a console event, a request to end, a fault
+// signal another process sent), so nothing changes the status chosen or
+// cuts its report; ending the process discards them. Processor faults of
+// the program's own still reach the guard. Signal-safe; may be called
+// again.
+void hold_ending_signals();
 
 // While held, an event that arrives waits for the release, so the lines
 // written in between (with the cut or take-back that completes them) are
@@ -157,6 +173,10 @@ struct Frame {
 // memory left to read it) is still visited, with those fields empty. `visit`
 // returns false to stop. Returns false when the walk itself failed.
 using FrameVisitor = bool (*)(const Frame& frame, void* context);
+// Made ready at start-up, before the study: what a walk needs is never set
+// up for the first time inside a fault handler, where a fault (the stack ran
+// out) could leave it half made.
+void prepare_stack_walk();
 bool walk_stack(FrameVisitor visit, void* context);
 
 [[noreturn]] void end_process(std::uint32_t status);

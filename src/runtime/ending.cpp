@@ -1,7 +1,10 @@
 #include "runtime/ending.h"
 
 #include <atomic>
-#include <cstdint>
+
+#include "runtime/processor_events.h"
+#include "runtime/report_line.h"
+#include "runtime/reporter.h"
 
 namespace adequacy::runtime {
 
@@ -10,16 +13,45 @@ std::atomic<std::uintptr_t> owner{0};
 thread_local char this_thread_marker;
 
 std::uintptr_t this_thread() { return reinterpret_cast<std::uintptr_t>(&this_thread_marker); }
+
+constexpr int max_outputs = 4;
+ConnectedOutput* outputs[max_outputs];
+// Published with release: the exit sequence may run on an event thread
+// (Windows) as well as in a signal handler.
+std::atomic<int> output_count{0};
+std::atomic<bool> outputs_closed{false};
+std::atomic<int> stop_requested{0};
+
+// Signal-safe.
+void write_underflow_summary() {
+  if (underflow_count() != 0) write_report_line(condition::underflow_summary, {underflow_count()});
+}
+
+// Signal-safe. Closes every output once a run; the first whose close failed,
+// or nullptr. A later exit sequence (the report of a failed close ends the
+// run again) closes nothing.
+ConnectedOutput* close_outputs_once() {
+  if (outputs_closed.exchange(true)) return nullptr;
+  const int count = output_count.load(std::memory_order_acquire);
+  for (int i = 0; i < count; ++i) {
+    if (outputs[i]->close()) return outputs[i];
+  }
+  return nullptr;
+}
 }  // namespace
 
 bool claim_ending() {
   std::uintptr_t expected = 0;
-  return owner.compare_exchange_strong(expected, this_thread()) || expected == this_thread();
+  const bool mine = owner.compare_exchange_strong(expected, this_thread()) || expected == this_thread();
+  if (mine) platform::hold_ending_signals();
+  return mine;
 }
 
 bool claim_ending_if_free() {
   std::uintptr_t expected = 0;
-  return owner.compare_exchange_strong(expected, this_thread());
+  if (!owner.compare_exchange_strong(expected, this_thread())) return false;
+  platform::hold_ending_signals();
+  return true;
 }
 
 bool ending_here() { return owner.load() == this_thread(); }
@@ -27,6 +59,46 @@ bool ending_here() { return owner.load() == this_thread(); }
 bool ending_elsewhere() {
   const std::uintptr_t current = owner.load();
   return current != 0 && current != this_thread();
+}
+
+void register_output(ConnectedOutput& output) {
+  const int count = output_count.load(std::memory_order_relaxed);
+  if (count == max_outputs) return;
+  outputs[count] = &output;
+  output_count.store(count + 1, std::memory_order_release);
+}
+
+void exit_sequence() {
+  write_underflow_summary();
+  if (ConnectedOutput* failed = close_outputs_once()) {
+    report_condition(condition::close_error, {failed->unit_number(), failed->file_name()});
+  }
+}
+
+void stop_run() {
+  if (stop_requested.exchange(1) != 0) platform::end_process(0);
+  if (!claim_ending()) platform::wait_for_end();
+  exit_sequence();
+  platform::end_process(0);
+}
+
+void on_console_event(platform::ConsoleEvent event) {
+  // A run that is already ending keeps its own report and status.
+  if (!claim_ending_if_free()) return;
+  using platform::ConsoleEvent;
+  const char* word = event == ConsoleEvent::control_c       ? "control-C"
+                     : event == ConsoleEvent::control_break ? "control-BREAK"
+                                                            : "window-CLOSE";
+  write_report_line(condition::program_aborting, {word});
+  // The exit sequence, with its reports as lines alone: no traceback is
+  // walked inside a signal handler.
+  write_underflow_summary();
+  if (ConnectedOutput* failed = close_outputs_once()) {
+    write_report_line(condition::close_error, {failed->unit_number(), failed->file_name()});
+    platform::end_process(condition::close_error.value);
+  }
+  if (event == ConsoleEvent::control_c) platform::end_process_by_control_c();
+  platform::end_process(event == ConsoleEvent::control_break ? 1 : 2);
 }
 
 }  // namespace adequacy::runtime

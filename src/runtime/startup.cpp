@@ -1,9 +1,7 @@
 #include "runtime/startup.h"
 
 #include "platform/platform.h"
-#include "runtime/console_events.h"
 #include "runtime/ending.h"
-#include "runtime/exit.h"
 #include "runtime/processor_events.h"
 
 namespace adequacy::runtime {
@@ -11,6 +9,7 @@ namespace adequacy::runtime {
 void program_entry(StudyRoutine study) {
   platform::prepare_process();
   platform::set_startup_fp_mode();
+  platform::prepare_stack_walk();
   platform::start_console_events(on_console_event);
   if (platform::run_guarded(study, on_processor_exception)) stop_run();
   // The guard left the study after a floating-point trap.

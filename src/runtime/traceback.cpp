@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 namespace adequacy::runtime {
@@ -50,37 +50,39 @@ const char* base_name(const char* path) {
   return name;
 }
 
-// A column's text with its control bytes escaped, into a buffer of its own:
-// the image's name is the path the program was started by, which anyone may
-// choose. Not zero-terminated: printed to its length.
-using Column = TextBuffer<256>;
-constinit Column image_column, routine_column, source_column;
-
-std::string_view escaped(Column& column, std::string_view text) {
-  column.truncate(0);
-  column.append_escaped(text.data(), text.size());
-  return {column.data(), column.size()};
+// One column of outside text (the image's name is the path the program was
+// started by, which anyone may choose), escaped, cut to `columns` between
+// whole characters and escapes, and padded to them.
+bool append_column(ReportBuffer& out, const char* text, std::size_t columns) {
+  std::string_view view(text);
+  const std::size_t used = out.append_escaped(view.data(), view.size(), platform::text_encoding(), columns);
+  return out.fits() && out.append_repeated(' ', columns - used);
 }
 
-// A printf precision: the whole text, or its first `most` characters.
-int shown(std::string_view text, std::size_t most) { return static_cast<int>(std::min(text.size(), most)); }
-
+// "%-17.17s  %8.8jX  %-17.17s  %10.10s  %s", with the columns of outside
+// text cut and padded by what a terminal shows, not by bytes.
 bool append_frame(ReportBuffer& out, const platform::Frame& frame) {
   const bool own = is_own_routine(frame);
-  static char line[16];
-  const std::string_view image = escaped(image_column, frame.image != nullptr ? frame.image : "Unknown");
-  const std::string_view routine = escaped(routine_column, own ? routine_name(frame.function) : "Unknown");
-  const std::string_view source = escaped(source_column, own ? base_name(frame.file) : "Unknown");
-  const char* line_text = "Unknown";
-  if (own) {
-    std::snprintf(line, sizeof line, "%d", frame.line);
-    line_text = line;
+  char routine[256];
+  const std::string_view name = own ? routine_name(frame.function) : "Unknown";
+  const std::size_t name_length = std::min(name.size(), sizeof routine - 1);
+  name.copy(routine, name_length);
+  routine[name_length] = '\0';
+  char line[16] = "Unknown";
+  if (own) *std::to_chars(line, line + sizeof line - 1, frame.line).ptr = '\0';
+  const std::size_t line_length = std::min<std::size_t>(std::strlen(line), 10);
+  const char* source = own ? base_name(frame.file) : "Unknown";
+  const std::size_t start = out.size();
+  bool fits = append_column(out, frame.image != nullptr ? frame.image : "Unknown", 17) && out.append("  ") &&
+              out.append_hex(frame.pc, 8) && out.append("  ") && append_column(out, routine, 17) &&
+              out.append("  ") && out.append_repeated(' ', 10 - line_length) && out.append(line, line_length) &&
+              out.append("  ");
+  if (fits) {
+    out.append_escaped(source, std::strlen(source), platform::text_encoding());
+    fits = out.fits() && out.append("\n");
   }
-  static char text[1024];
-  std::snprintf(text, sizeof text, "%-17.*s  %8.8jX  %-17.*s  %10.10s  %.*s\n", shown(image, 17), image.data(),
-                static_cast<std::uintmax_t>(frame.pc), shown(routine, 17), routine.data(), line_text,
-                shown(source, source.size()), source.data());
-  return out.append(text);
+  if (!fits) out.truncate(start);
+  return fits;
 }
 }  // namespace
 
@@ -125,10 +127,8 @@ bool append_traceback(ReportBuffer& out, Traceback start) {
   collected.count = 0;
   const bool walked = platform::walk_stack(collect, &collected);
 
-  static char header[96];
-  std::snprintf(header, sizeof header, "%-19.19s%-10.10s%-19.19s%-12.12s%-19.19s\n", "Image", "PC",
-                "Routine", "Line", "Source");
-  if (!out.append(header)) return false;
+  // "%-19.19s%-10.10s%-19.19s%-12.12s%-19.19s" of the five words.
+  if (!out.append("Image              PC        Routine            Line        Source             \n")) return false;
 
   int first = 0;
   if (start == Traceback::from_faulting_statement) {

@@ -5,11 +5,8 @@
 #include <string_view>
 
 #include "runtime/reporter.h"
-#include "runtime/text_buffer.h"
 
 namespace adequacy::runtime {
-
-using ReportBuffer = TextBuffer<16384>;
 
 // False when it does not fit; the buffer then holds a partial traceback.
 bool append_traceback(ReportBuffer& out, Traceback start);

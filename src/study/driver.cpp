@@ -1,6 +1,6 @@
 #include "study/driver.h"
 
-#include "runtime/exit.h"
+#include "runtime/ending.h"
 #include "runtime/startup.h"
 #include "study/forced_outage_rates.h"
 #include "study/indices.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "runtime/exit.h"
+#include "runtime/ending.h"
 #include "textout/line_writer.h"
 #include "textout/load_record.h"
 #include "textout/record_sink.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/platform.h"
-#include "runtime/exit.h"
+#include "runtime/ending.h"
 #include "textout/line_sink.h"
 #include "textout/line_writer.h"
 

@@ -127,12 +127,13 @@ TEST_F(Destination, ReportToADeviceOpenedForReadingAndWriting) {
 
 // --- Appending on a full disk -------------------------------------------------
 
-TEST_F(Destination, AppendedReportOnAFullDiskLeavesTheLogAsItWas) {
+TEST_F(Destination, AppendedReportOnAFullDiskIsNeverCut) {
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
   // "adequacy >> log" where the log's file system has room for a part of the
   // first line only: a tmpfs of one page, 4070 bytes used, in a mount
   // namespace of its own. The 37-byte notice crosses into a page that cannot
-  // be had.
+  // be had. Another writer may append at any moment, so a log is never cut:
+  // the part of the line that went out stays after the log's own lines.
   std::string log(4070, 'L');
   for (std::size_t i = 79; i < log.size(); i += 80) log[i] = '\n';
   write_file(directory + "/log.before", log);
@@ -155,7 +156,11 @@ TEST_F(Destination, AppendedReportOnAFullDiskLeavesTheLogAsItWas) {
   EXPECT_EQ(lines[0], "adequacy: No space left on device\r\r");
   EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit -1, file CONOUT$\r\r");
   const std::string after = read_file(directory + "/log.after");
-  EXPECT_TRUE(after == log) << after.size() << " bytes, the last: " << after.substr(log.size() - 8);
+  ASSERT_GT(after.size(), log.size());
+  EXPECT_TRUE(after.compare(0, log.size(), log) == 0) << "the log's own lines were changed";
+  const std::string part = after.substr(log.size());
+  EXPECT_LT(part.size(), notice_and_rates.find('\n') + 1);
+  EXPECT_EQ(part, notice_and_rates.substr(0, part.size()));
 }
 
 // --- A log that others append to -----------------------------------------------

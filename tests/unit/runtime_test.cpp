@@ -6,7 +6,7 @@
 
 #include "runtime/checked_int.h"
 #include "runtime/condition.h"
-#include "runtime/exit.h"
+#include "runtime/ending.h"
 #include "runtime/messages.h"
 #include "runtime/table.h"
 #include "runtime/traceback.h"

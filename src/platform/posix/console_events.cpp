@@ -14,6 +14,8 @@ ConsoleEventHandler event_handler = nullptr;
 // held, a signal is noted and served at the release.
 volatile std::sig_atomic_t held = 0;
 volatile std::sig_atomic_t pending = 0;
+// Set by the ending's claim: from then on every request to end is dropped.
+volatile std::sig_atomic_t claimed = 0;
 
 constexpr int console_signals[] = {
     SIGINT,   // control-C
@@ -26,7 +28,9 @@ constexpr int console_signals[] = {
 // fatal signal is pending, and a file must never end inside a line.
 constexpr int ending_signals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
+// Signal-safe.
 void deliver(int signal_number) {
+  if (claimed != 0) return;
   switch (signal_number) {
     case SIGINT: event_handler(ConsoleEvent::control_c); break;
     case SIGQUIT: event_handler(ConsoleEvent::control_break); break;
@@ -35,6 +39,7 @@ void deliver(int signal_number) {
   }
 }
 
+// The handler of every console and ending signal. Signal-safe.
 void on_signal(int signal_number) {
   if (held != 0) {
     // The first event is the one that ends the run.
@@ -64,9 +69,7 @@ void start_console_events(ConsoleEventHandler handler) {
   action.sa_flags = 0;
   // While one of them is served, the others wait: an ending is not cut short
   // by another.
-  sigemptyset(&action.sa_mask);
-  for (const int s : console_signals) sigaddset(&action.sa_mask, s);
-  for (const int s : ending_signals) sigaddset(&action.sa_mask, s);
+  posix::ending_signal_mask(action.sa_mask);
   sigset_t unblock;
   sigemptyset(&unblock);
   for (const int s : console_signals) take_over(s, action, unblock);
@@ -88,7 +91,21 @@ void release_console_events() {
   posix::serve_held_event();
 }
 
+void hold_ending_signals() {
+  claimed = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  sigset_t ending;
+  posix::ending_signal_mask(ending);
+  sigprocmask(SIG_BLOCK, &ending, nullptr);
+}
+
 namespace posix {
+void ending_signal_mask(sigset_t& mask) {
+  sigemptyset(&mask);
+  for (const int s : console_signals) sigaddset(&mask, s);
+  for (const int s : ending_signals) sigaddset(&mask, s);
+}
+
 void request_ending(int signal_number) { on_signal(signal_number); }
 
 void serve_held_event() {

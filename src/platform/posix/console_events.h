@@ -5,13 +5,26 @@
 // where a shell must see that it was killed.
 #pragma once
 
+#include <csignal>
+
 namespace adequacy::platform::posix {
 
-// Delivers the event noted while held, if there is one.
+// The console and ending signals: held while any handler of the program
+// runs, and blocked for good once the ending is claimed. Fault signals are
+// not among them: a fault of the program's own (a walk that runs out of
+// stack) must still reach the guard; one another process sends is dropped
+// after the claim instead.
+void ending_signal_mask(sigset_t& mask);
+
+// Whether a fault signal's si_code says another process sent it.
+bool sent_by_a_process(int si_code);
+
+// Delivers the event noted while held, if there is one. Signal-safe.
 void serve_held_event();
 
 // A request to end the process by `signal_number`'s default action, without
-// a report: at once, or, while a line is being written, once it is whole.
+// a report: at once, or, while a line is being written, once it is whole;
+// not at all once the ending is claimed. Signal-safe.
 void request_ending(int signal_number);
 
 // Ends the process by `signal_number` with its default action; returns only

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/errors.h"
+#include "platform/posix/syscalls.h"
 
 namespace adequacy::platform {
 
@@ -26,16 +27,18 @@ std::size_t full_path(const char* name, char* out) {
 }
 
 namespace {
+using posix::sys;
+
 // Standard output or error writing to the file that was just opened: the
 // program's own report would mix with the records. Windows refuses the open
 // in this case (its sharing rules see the other writer); so does this.
 bool written_by_standard_stream(int fd) {
   struct stat file {};
-  if (::fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return false;
+  if (sys.fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) return false;
   for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
     struct stat other {};
-    const int flags = ::fcntl(stream, F_GETFL);
-    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY || ::fstat(stream, &other) != 0) continue;
+    const int flags = sys.get_status_flags(stream);
+    if (flags == -1 || (flags & O_ACCMODE) == O_RDONLY || sys.fstat(stream, &other) != 0) continue;
     if (other.st_dev == file.st_dev && other.st_ino == file.st_ino) return true;
   }
   return false;
@@ -49,7 +52,7 @@ OpenResult open_always(const char* path, Access access) {
   const int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC | O_NOCTTY;
   int fd;
   do {
-    fd = ::open(path, flags, 0666);
+    fd = posix::sys.open(path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return {Handle{-1}, posix::from_errno(errno)};
   // Writers exclude every other opener; a reader excludes writers. A conflict
@@ -59,10 +62,10 @@ OpenResult open_always(const char* path, Access access) {
   // another user's unrelated run.
   struct stat opened {};
   int locked = 0;
-  if (::fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode)) {
+  if (posix::sys.fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode)) {
     const int lock = (access == Access::read_write ? LOCK_EX : LOCK_SH) | LOCK_NB;
     do {
-      locked = ::flock(fd, lock);
+      locked = posix::sys.flock(fd, lock);
     } while (locked != 0 && errno == EINTR);
   }
   if (locked == 0 && written_by_standard_stream(fd)) {
@@ -71,7 +74,7 @@ OpenResult open_always(const char* path, Access access) {
   }
   if (locked != 0) {
     const int reason = errno;
-    ::close(fd);
+    posix::sys.close(fd);
     return {Handle{-1}, posix::from_errno(reason)};
   }
   return {Handle{fd}, std::nullopt};

@@ -24,16 +24,20 @@ ProcessorExceptionKind kind_of(int signal_number, int code) {
   }
 }
 
-// A fault signal that another process sent (`kill -SEGV`) names no fault of
-// this one: it is a request to end, as SIGTERM is.
-bool sent_by_a_process(const siginfo_t& info) {
-  return info.si_code == SI_USER || info.si_code == SI_TKILL || info.si_code == SI_QUEUE;
-}
+}  // namespace
+
+// A fault signal that another process sent (`kill -SEGV`, sigqueue, or any
+// other code the kernel lets a process give) names no fault of this one: it
+// is a request to end, as SIGTERM is. Every code a process can send is zero
+// or below; the kernel's own (SI_KERNEL included) are above.
+bool posix::sent_by_a_process(int si_code) { return si_code <= 0; }
+
+namespace {
 
 // Runs on the faulting thread, on the faulting stack, before anything
 // unwinds: the handler's traceback starts at the faulting instruction.
 void on_signal(int signal_number, siginfo_t* info, void*) {
-  if (sent_by_a_process(*info)) {
+  if (posix::sent_by_a_process(info->si_code)) {
     posix::request_ending(signal_number);
     return;
   }
@@ -49,7 +53,8 @@ bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
   struct sigaction action {};
   action.sa_sigaction = on_signal;
   action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
+  // The fault's report is not cut short by a console event or a request to end.
+  posix::ending_signal_mask(action.sa_mask);
   for (const int signal_number : {SIGFPE, SIGILL}) sigaction(signal_number, &action, nullptr);
   // A stack that ran out has no room for its handler: that one runs on a
   // stack of its own.
@@ -59,7 +64,9 @@ bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
   if (sigaltstack(&alternate, nullptr) == 0) action.sa_flags |= SA_ONSTACK;
   for (const int signal_number : {SIGSEGV, SIGBUS}) sigaction(signal_number, &action, nullptr);
   posix::note_outermost_frame();
-  if (sigsetjmp(guard_point, 1) != 0) {
+  // The signal mask is not restored on the way back: a handler's mask (and
+  // the ending's, claimed before the jump) stays in force until the end.
+  if (sigsetjmp(guard_point, 0) != 0) {
     set_startup_fp_mode();
     return false;
   }

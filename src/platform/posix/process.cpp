@@ -1,6 +1,9 @@
-#include <csignal>
 #include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -9,6 +12,17 @@
 namespace adequacy::platform {
 
 namespace {
+TextEncoding encoding = TextEncoding::single_byte;
+
+// The user's locale decides only how outside text is shown: read once, then
+// the program goes back to the C locale for everything else.
+TextEncoding encoding_of_locale() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return TextEncoding::single_byte;
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  std::setlocale(LC_CTYPE, "C");
+  return utf8 ? TextEncoding::utf8 : TextEncoding::single_byte;
+}
+
 // Something that can be opened but never written: /dev/null read-only, or,
 // where there is no /dev/null (an empty /dev in a container), the root
 // directory.
@@ -18,6 +32,7 @@ void open_unwritable() {
 }  // namespace
 
 void prepare_process() {
+  encoding = encoding_of_locale();
   // Lowest first, so each open takes the number that is missing: a closed
   // standard output then fails its first write (EBADF), and a file the
   // program opens can never become its standard output or error.
@@ -30,6 +45,8 @@ void prepare_process() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
 }
+
+TextEncoding text_encoding() { return encoding; }
 
 // The exit status here is 8 bits wide: the low byte of the 32-bit code, which
 // for every fatal code of this program is its message number.

@@ -62,11 +62,10 @@ const char* executable() {
 
 void ignore_error(void*, const char*, int) {}
 
-backtrace_state* debug_information() {
-  // Made once and kept; it reads the file only at the first lookup.
-  static backtrace_state* state = backtrace_create_state(executable(), 0, ignore_error, nullptr);
-  return state;
-}
+// Made at start-up and kept; it reads the file only at the first lookup.
+// Never first made in a fault handler: a fault there (the stack ran out)
+// would leave it half made.
+backtrace_state* state = nullptr;
 
 const char* base_name(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -126,7 +125,6 @@ __attribute__((noinline)) bool walk_and_visit(FrameVisitor visit, void* context)
   walk = Walk{};
   walk.skip = 2;
   const _Unwind_Reason_Code ended = _Unwind_Backtrace(collect, &walk);
-  backtrace_state* state = debug_information();
   for (int i = 0; i < walk.count; ++i) {
     // Without debug information (none could be read) the frame all the same.
     if (!visit_frames_of(state, walk.pcs[i], walk.pcs[i], image_of(walk.pcs[i]), visit, context)) return true;
@@ -135,6 +133,10 @@ __attribute__((noinline)) bool walk_and_visit(FrameVisitor visit, void* context)
   return walk.full || walk.outermost || ended == _URC_END_OF_STACK || reached_outermost;
 }
 }  // namespace
+
+void prepare_stack_walk() {
+  if (state == nullptr) state = backtrace_create_state(executable(), 0, ignore_error, nullptr);
+}
 
 __attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* context) {
   // A walk that runs out of stack (or meets memory it cannot read) faults:

@@ -30,6 +30,10 @@ void start_console_events(ConsoleEventHandler handler) {
   SetConsoleCtrlHandler(on_control, TRUE);
 }
 
+// The ending's claim lets no other thread end the process: an event's
+// thread finds the ending taken and leaves the status to it.
+void hold_ending_signals() {}
+
 void hold_console_events() { AcquireSRWLockExclusive(&events_held); }
 void release_console_events() { ReleaseSRWLockExclusive(&events_held); }
 

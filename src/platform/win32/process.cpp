@@ -4,9 +4,16 @@
 
 namespace adequacy::platform {
 
+namespace {
+TextEncoding encoding = TextEncoding::single_byte;
+}
+
 // A missing standard handle is no number another file could take, and
-// writes to a closed pipe fail without a signal: nothing to prepare.
-void prepare_process() {}
+// writes to a closed pipe fail without a signal: only the code page that
+// outside text is shown in is read.
+void prepare_process() { encoding = GetACP() == CP_UTF8 ? TextEncoding::utf8 : TextEncoding::single_byte; }
+
+TextEncoding text_encoding() { return encoding; }
 
 // The whole 32-bit condition code is the exit status.
 void end_process(std::uint32_t status) { ExitProcess(status); }

@@ -71,9 +71,7 @@ struct DebugInformation {
   std::uintptr_t linked_at = 0;  // where the debug information puts it
 };
 
-// Made at the first walk and kept; it reads the file only at the first
-// lookup. Only the console-event thread could walk too, and its reports
-// have no traceback.
+// Made at start-up and kept; it reads the file only at the first lookup.
 const DebugInformation& debug_information() {
   static DebugInformation info;
   static bool made = false;
@@ -87,6 +85,8 @@ const DebugInformation& debug_information() {
 }
 
 }  // namespace
+
+void prepare_stack_walk() { debug_information(); }
 
 bool walk_stack(FrameVisitor visit, void* context) {
   void* pcs[max_frames];
