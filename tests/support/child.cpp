@@ -15,6 +15,8 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <algorithm>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -30,7 +32,30 @@ constexpr uid_t nobody = 65534;
   ::_exit(127);
 }
 
+// Fills the pipe whose write end is `fd` until it takes no more; the count.
+std::size_t fill_pipe(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  static const std::string filler(4096, 'f');
+  std::size_t filled = 0;
+  for (;;) {
+    const ssize_t n = ::write(fd, filler.data(), filler.size());
+    if (n <= 0) break;
+    filled += static_cast<std::size_t>(n);
+  }
+  ::fcntl(fd, F_SETFL, flags);
+  return filled;
+}
 }  // namespace
+
+bool queue_signal(int pid, int signal_number, int code) {
+  siginfo_t info{};
+  info.si_signo = signal_number;
+  info.si_code = code;
+  info.si_pid = ::getpid();
+  info.si_uid = ::getuid();
+  return ::syscall(SYS_rt_sigqueueinfo, pid, signal_number, &info) == 0;
+}
 
 ChildResult run_child(const ChildOptions& options) {
   int out_pipe[2] = {-1, -1};
@@ -43,6 +68,15 @@ ChildResult run_child(const ChildOptions& options) {
     if (options.output == StandardOutput::closed_pipe) {
       ::close(out_pipe[0]);
       out_pipe[0] = -1;
+    }
+  }
+  std::size_t out_filler = 0;
+  std::size_t err_filler = 0;
+  if (options.stall_output && out_pipe[1] >= 0) out_filler = fill_pipe(out_pipe[1]);
+  if (options.stall_error) err_filler = fill_pipe(err_pipe[1]);
+  if (options.nonblocking_pipes) {
+    for (const int fd : {out_pipe[1], err_pipe[1]}) {
+      if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
   }
   int terminal_child = -1;
@@ -129,6 +163,7 @@ ChildResult run_child(const ChildOptions& options) {
   if (terminal_child >= 0) ::close(terminal_child);
 
   ChildResult result;
+  if (options.while_stalled) options.while_stalled(pid);
   const int out_fd = options.output == StandardOutput::terminal ? terminal : out_pipe[0];
   bool marker_seen = options.marker.empty();
   // Read both streams until the child has closed them.
@@ -168,6 +203,8 @@ ChildResult run_child(const ChildOptions& options) {
     }
   }
   if (out_fd >= 0 && !(marker_seen && options.close_output_at_marker)) ::close(out_fd);
+  result.out.erase(0, std::min(out_filler, result.out.size()));
+  result.err.erase(0, std::min(err_filler, result.err.size()));
   ::close(err_pipe[0]);
 
   int status = 0;

@@ -41,7 +41,19 @@ struct ChildOptions {
   std::function<void(int pid)> at_marker;
   // At the marker, the reader of standard output goes away.
   bool close_output_at_marker = false;
+  // A slow reader: the pipes named here are filled to the brim before the
+  // start, and nothing is read from them until `while_stalled` (called with
+  // the child's pid) returns; the filler is then read and dropped.
+  bool stall_output = false;
+  bool stall_error = false;
+  std::function<void(int pid)> while_stalled;
+  // The child's ends of its pipes are non-blocking, as some parents leave them.
+  bool nonblocking_pipes = false;
 };
+
+// Sends `signal_number` to `pid` as a process can with rt_sigqueueinfo,
+// with the si_code `code` (below 0, other than SI_TKILL).
+bool queue_signal(int pid, int signal_number, int code);
 
 struct ChildResult {
   int exit_status = -1;  // -1 when ended by a signal

@@ -3,12 +3,14 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <string>
 
 #include "runtime/checked_int.h"
 #include "runtime/condition.h"
 #include "runtime/ending.h"
 #include "runtime/messages.h"
 #include "runtime/table.h"
+#include "runtime/text_buffer.h"
 #include "runtime/traceback.h"
 
 namespace adequacy::runtime {
@@ -78,6 +80,68 @@ TEST(Traceback, RoutineNamesFromMangledAndPlainNames) {
       {"adequacy::study::run_study()", "run_study"},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(routine_name(name), expected) << name;
+}
+
+// Outside text as a terminal in the user's locale would show it. The
+// escapes are the bytes' octal values; U+0085 is C2 85, U+00E9 (e acute) C3 A9.
+TEST(Escaping, WhatTheLocaleCannotPrintIsEscapedAndTheRestStays) {
+  using platform::TextEncoding;
+  const struct {
+    const char* name;
+    std::string text;
+    TextEncoding encoding;
+    std::string shown;
+  } cases[] = {
+      {"controls anywhere", "a\nb\033c\177", TextEncoding::utf8, "a\\012b\\033c\\177"},
+      {"UTF-8 letters stay", "caf\xC3\xA9 \xE6\x97\xA5", TextEncoding::utf8, "caf\xC3\xA9 \xE6\x97\xA5"},
+      {"a C1 control in UTF-8", "x\xC2\x9D" "0;title\xC2\x9C", TextEncoding::utf8, "x\\302\\2350;title\\302\\234"},
+      {"a raw C1 byte is invalid UTF-8", "\x9D", TextEncoding::utf8, "\\235"},
+      {"an overlong form", "\xC0\xAF", TextEncoding::utf8, "\\300\\257"},
+      {"a cut-off sequence", "ab\xE6\x97", TextEncoding::utf8, "ab\\346\\227"},
+      {"a surrogate", "\xED\xA0\x80", TextEncoding::utf8, "\\355\\240\\200"},
+      {"C1 bytes in an 8-bit locale", "\x9D" "0;t\x9C", TextEncoding::single_byte, "\\2350;t\\234"},
+      {"Latin-1 letters in an 8-bit locale", "caf\xE9", TextEncoding::single_byte, "caf\xE9"},
+      {"UTF-8 of a C1 in an 8-bit locale", "\xC2\x9D", TextEncoding::single_byte, "\xC2\\235"},
+      {"a backslash is a character", "a\\b", TextEncoding::utf8, "a\\b"},
+  };
+  for (const auto& c : cases) {
+    TextBuffer<256> out;
+    out.append_escaped(c.text.data(), c.text.size(), c.encoding);
+    EXPECT_EQ(std::string(out.data(), out.size()), c.shown) << c.name;
+  }
+}
+
+TEST(Escaping, AColumnIsCutBetweenWholeCharactersAndEscapes) {
+  using platform::TextEncoding;
+  const struct {
+    const char* name;
+    std::string text;
+    std::string shown;  // in at most 17 columns
+    std::size_t columns;
+  } cases[] = {
+      {"fits", "adequacy", "adequacy", 8},
+      {"plain cut", "abcdefghijklmnopqrstu", "abcdefghijklmnopq", 17},
+      // "abcdefghijklmn" is 14 columns; the 4-column escape would end at 18.
+      {"never part of an escape", "abcdefghijklmn\033x", "abcdefghijklmn", 14},
+      {"never a lone backslash", "abcdefghijklmnop\033", "abcdefghijklmnop", 16},
+      // Each Cyrillic letter is two bytes and one column.
+      {"never half a character", "\xD0\x9A\xD0\x98\xD0\xA0" "abcdefghijklmnop",
+       "\xD0\x9A\xD0\x98\xD0\xA0" "abcdefghijklmn", 17},
+  };
+  for (const auto& c : cases) {
+    TextBuffer<256> out;
+    const std::size_t used = out.append_escaped(c.text.data(), c.text.size(), TextEncoding::utf8, 17);
+    EXPECT_EQ(std::string(out.data(), out.size()), c.shown) << c.name;
+    EXPECT_EQ(used, c.columns) << c.name;
+  }
+}
+
+TEST(Escaping, AFullBufferNeverEndsInPartOfAnEscape) {
+  TextBuffer<6> out;
+  out.append("ab", 2);
+  out.append_escaped("c\033", 2, platform::TextEncoding::utf8);
+  EXPECT_EQ(std::string(out.data(), out.size()), "abc");
+  EXPECT_FALSE(out.fits());
 }
 
 }  // namespace

@@ -1,0 +1,250 @@
+// The run's ending as the outside world tests it: a slow reader of standard
+// error while more signals come, senders with every code a process may use,
+// a second writer on an appended log, non-blocking pipes that are full for
+// a moment, and names a terminal would take for controls.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "report.h"
+#include "run_directory.h"
+
+namespace adequacy::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// True once `pid` sleeps in a write to a pipe nobody reads (or after 5 s).
+void wait_until_blocked_in_a_pipe(int pid) {
+  for (int i = 0; i < 500; ++i) {
+    if (read_file("/proc/" + std::to_string(pid) + "/wchan").find("pipe_write") != std::string::npos) return;
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+void wait_for_records(const std::string& path) {
+  for (int i = 0; i < 2000; ++i) {
+    std::error_code error;
+    if (std::filesystem::file_size(path, error) > 0 && !error) return;
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+class Streams : public InRunDirectory {};
+
+const std::string control_c_line = "adequacy: error (200): program aborting due to control-C event\r\r\n";
+
+// --- A later signal never overrides a claimed ending -------------------------
+
+struct LaterSignal {
+  const char* name;
+  const char* alteration;   // nullptr: the program itself
+  bool load_file_full;      // ZAVPU.TXT a link to /dev/full: severe (38) at the first record
+  bool control_c_first;     // the ending is claimed by control-C
+  int second_signal;
+  int second_code;          // 0: kill; otherwise sent with this si_code
+  int exit_status;          // -1: ended by SIGINT
+  const char* report;       // what standard error holds
+};
+void PrintTo(const LaterSignal& value, std::ostream* out) { *out << value.name; }
+
+class ClaimedEnding : public InRunDirectory, public ::testing::WithParamInterface<LaterSignal> {};
+
+TEST_P(ClaimedEnding, KeepsItsReportAndStatus) {
+  const LaterSignal& c = GetParam();
+  if (c.load_file_full) {
+    ASSERT_EQ(::symlink("/dev/full", path().c_str()), 0);
+  }
+  ChildOptions o = options();
+  if (c.alteration != nullptr) o.argv = {altered_program, c.alteration};
+  // Standard error's reader is slow: the first report waits while the
+  // second signal comes.
+  o.stall_error = true;
+  o.while_stalled = [&](int pid) {
+    if (c.control_c_first) {
+      wait_for_records(path());
+      ::kill(pid, SIGINT);
+    }
+    wait_until_blocked_in_a_pipe(pid);
+    if (c.second_code == 0) {
+      ::kill(pid, c.second_signal);
+    } else {
+      ASSERT_TRUE(queue_signal(pid, c.second_signal, c.second_code));
+    }
+    std::this_thread::sleep_for(200ms);
+  };
+  const ChildResult result = run_child(o);
+
+  if (c.exit_status < 0) {
+    EXPECT_EQ(result.signal, SIGINT);
+  } else {
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, c.exit_status);
+  }
+  EXPECT_EQ(result.err.substr(0, std::string(c.report).size()), c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ending, ClaimedEnding,
+    ::testing::Values(
+        LaterSignal{"control_c_then_sigterm", nullptr, false, true, SIGTERM, 0, -1, control_c_line.c_str()},
+        LaterSignal{"control_c_then_kill_segv", nullptr, false, true, SIGSEGV, 0, -1, control_c_line.c_str()},
+        LaterSignal{"control_c_then_queued_bus", nullptr, false, true, SIGBUS, SI_TIMER, -1, control_c_line.c_str()},
+        LaterSignal{"control_c_then_control_break", nullptr, false, true, SIGQUIT, 0, -1, control_c_line.c_str()},
+        LaterSignal{"severe_write_then_sigterm", nullptr, true, false, SIGTERM, 0, 38,
+                    "adequacy: No space left on device\r\r\nadequacy: severe (38): error during write, unit 5, file "},
+        LaterSignal{"severe_write_then_control_c", nullptr, true, false, SIGINT, 0, 38,
+                    "adequacy: No space left on device\r\r\nadequacy: severe (38): error during write, unit 5, file "},
+        LaterSignal{"underflow_trap_then_sigterm", "underflow", false, false, SIGTERM, 0, 74,
+                    "adequacy: error (74): floating underflow\r\r\n"}),
+    [](const ::testing::TestParamInfo<LaterSignal>& p) { return std::string(p.param.name); });
+
+// --- Fault signals another process sent, with any code ------------------------
+
+struct SentFault {
+  const char* name;
+  int signal;
+  int code;
+};
+void PrintTo(const SentFault& value, std::ostream* out) { *out << value.name; }
+
+class QueuedFaultSignal : public InRunDirectory, public ::testing::WithParamInterface<SentFault> {};
+
+TEST_P(QueuedFaultSignal, IsARequestToEndNeverAFault) {
+  ASSERT_EQ(complete_load_file().size(), load_file_size);
+  ChildOptions o = options();
+  o.marker = notice_and_rates;
+  o.at_marker = [&](int pid) {
+    wait_for_records(path());
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(queue_signal(pid, GetParam().signal, GetParam().code));
+  };
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.signal, GetParam().signal);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(ends_on_a_whole_line(read_file(path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Senders, QueuedFaultSignal,
+                         ::testing::Values(SentFault{"segv_queue", SIGSEGV, SI_QUEUE},
+                                           SentFault{"segv_timer", SIGSEGV, SI_TIMER},
+                                           SentFault{"segv_mesgq", SIGSEGV, SI_MESGQ},
+                                           SentFault{"bus_asyncio", SIGBUS, SI_ASYNCIO},
+                                           SentFault{"fpe_sigio", SIGFPE, SI_SIGIO},
+                                           SentFault{"ill_any_negative", SIGILL, -60}),
+                         [](const ::testing::TestParamInfo<SentFault>& p) { return std::string(p.param.name); });
+
+// --- A log that another process appends to, under a size limit ----------------
+
+TEST_F(Streams, AnAppendedLogIsNeverCutUnderAnotherWriter) {
+  // Every run's first line fails part way (the file-size limit) while the
+  // other writer appends the moment the log grows: its line must stay.
+  const std::string log = directory + "/log";
+  const std::string before(100, '-');
+  constexpr int runs = 20;
+  int writer_lines = 0;
+  for (int run = 0; run < runs; ++run) {
+    write_file(log, before);
+    std::atomic<bool> done{false};
+    bool wrote = false;
+    std::thread writer([&] {
+      while (!done) {
+        struct stat info {};
+        if (::stat(log.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(before.size())) {
+          const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+          wrote = fd >= 0 && ::write(fd, "writer\n", 7) == 7;
+          if (fd >= 0) ::close(fd);
+          return;
+        }
+      }
+    });
+    ChildOptions o = options();
+    o.argv = {"/bin/sh", "-c", "exec \"$0\" >> log", program};
+    o.file_size_limit = static_cast<long>(before.size()) + 10;
+    const ChildResult result = run_child(o);
+    std::this_thread::sleep_for(5ms);
+    done = true;
+    writer.join();
+    EXPECT_EQ(result.exit_status, 38) << result.err;
+    const std::string after = read_file(log);
+    EXPECT_EQ(after.substr(0, before.size() + 10), before + notice_and_rates.substr(0, 10)) << "run " << run;
+    if (wrote) {
+      ++writer_lines;
+      EXPECT_NE(after.find("writer\n"), std::string::npos) << "run " << run << ": the other writer's line is lost";
+    }
+  }
+  EXPECT_GT(writer_lines, 0);
+}
+
+// --- Non-blocking pipes that are full for a moment ----------------------------
+
+TEST_F(Streams, AFullNonBlockingStandardOutputIsWaitedOn) {
+  ChildOptions o = options();
+  o.stall_output = true;
+  o.nonblocking_pipes = true;
+  o.while_stalled = [](int) { std::this_thread::sleep_for(300ms); };
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out, complete_report);
+}
+
+TEST_F(Streams, AFullNonBlockingStandardErrorStillTakesTheWholeReport) {
+  ASSERT_EQ(::symlink("/dev/full", path().c_str()), 0);
+  ChildOptions o = options();
+  o.stall_error = true;
+  o.nonblocking_pipes = true;
+  o.while_stalled = [](int) { std::this_thread::sleep_for(300ms); };
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 38);
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 3u) << result.err;
+  EXPECT_EQ(lines[0], "adequacy: No space left on device\r\r");
+  EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit 5, file " + path() + "\r\r");
+  EXPECT_EQ(lines[2], traceback_header);
+}
+
+// --- Names a terminal would take for controls -------------------------------
+
+struct Locale {
+  const char* name;
+  const char* setting;
+  const char* shown;  // the directory's name as the report shows it
+};
+void PrintTo(const Locale& value, std::ostream* out) { *out << value.name; }
+
+class ControlsInAName : public InRunDirectory, public ::testing::WithParamInterface<Locale> {};
+
+TEST_P(ControlsInAName, AreEscapedAsTheLocaleNeeds) {
+  // "a", U+009D (C2 9D, an 8-bit terminal's OSC) "b", a raw 9D byte, "c".
+  const std::string name = "a\xC2\x9D" "b\x9D" "c";
+  const std::string sub = directory + "/" + name;
+  ASSERT_EQ(::mkdir(sub.c_str(), 0777), 0);
+  ASSERT_EQ(::symlink("/dev/full", (sub + "/ZAVPU.TXT").c_str()), 0);
+  ChildOptions o = options();
+  o.directory = sub;
+  o.argv = {"/usr/bin/env", std::string("LC_ALL=") + GetParam().setting, program};
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 38);
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit 5, file " + directory + "/" +
+                          GetParam().shown + "/ZAVPU.TXT\r\r");
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ControlsInAName,
+                         ::testing::Values(
+                             // Both forms are controls or invalid: escaped.
+                             Locale{"utf8", "C.UTF-8", "a\\302\\235b\\235c"},
+                             // Byte by byte: C2 is a letter there, 9D a control.
+                             Locale{"c", "C", "a\xC2\\235b\\235c"}),
+                         [](const ::testing::TestParamInfo<Locale>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace adequacy::testing

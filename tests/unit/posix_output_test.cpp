@@ -1,0 +1,279 @@
+// The POSIX backend's outputs, driven through its system-call table: each
+// case scripts what the system answers, call by call.
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/posix/console_events.h"
+#include "platform/posix/output.h"
+#include "platform/posix/syscalls.h"
+#include "runtime/ending.h"
+
+namespace adequacy::platform {
+namespace {
+
+using posix::sys;
+
+// One answer of write: bytes taken (the first `take` of what is offered,
+// really written to the descriptor), or -1 with an errno.
+struct Answer {
+  int take;
+  int error = 0;
+};
+
+struct Script {
+  std::deque<Answer> writes;
+  std::string log;  // "w3 " for a write that took 3, "EINTR ", "poll ", "event ", "truncate "
+  int polls = 0;
+};
+Script* script = nullptr;
+
+ssize_t scripted_write(int fd, const void* bytes, size_t size) {
+  if (script->writes.empty()) return posix::system_calls.write(fd, bytes, size);
+  const Answer answer = script->writes.front();
+  script->writes.pop_front();
+  if (answer.take < 0) {
+    script->log += std::string(answer.error == EINTR ? "EINTR" : answer.error == EAGAIN ? "EAGAIN" : "error") + " ";
+    errno = answer.error;
+    return -1;
+  }
+  const auto n = std::min(static_cast<size_t>(answer.take), size);
+  script->log += "w" + std::to_string(n) + " ";
+  return posix::system_calls.write(fd, bytes, n);
+}
+int scripted_poll(pollfd*, nfds_t, int) {
+  script->log += "poll ";
+  ++script->polls;
+  return 1;
+}
+int counted_ftruncate(int fd, off_t length) {
+  script->log += "truncate ";
+  return posix::system_calls.ftruncate(fd, length);
+}
+
+class ThroughTheSeam : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script = &current;
+    sys.write = scripted_write;
+    sys.poll = scripted_poll;
+    sys.ftruncate = counted_ftruncate;
+    char name[] = "/tmp/adequacy-seam-XXXXXX";
+    const int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    path = name;
+  }
+  void TearDown() override {
+    sys = posix::system_calls;
+    script = nullptr;
+    ::unlink(path.c_str());
+  }
+  std::string contents() const {
+    std::string bytes(4096, '\0');
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const ssize_t n = ::read(fd, bytes.data(), bytes.size());
+    ::close(fd);
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return bytes;
+  }
+  void write_existing(const std::string& bytes) const {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_EQ(::write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  }
+
+  Script current;
+  std::string path;
+};
+
+// --- A whole line over any sequence of answers ------------------------------
+
+struct WriteCase {
+  const char* name;
+  std::deque<Answer> answers;
+  std::size_t taken;  // of the 22-byte line
+  int reason;
+  const char* log;
+};
+
+TEST_F(ThroughTheSeam, WriteAllCompletesOrFailsAsTheSystemAnswers) {
+  const char line[] = "  0.5000000  1425.000\r\n";  // 22 bytes
+  const WriteCase cases[] = {
+      {"in one write", {{22}}, 22, 0, "w22 "},
+      {"short writes", {{5}, {1}, {16}}, 22, 0, "w5 w1 w16 "},
+      {"interrupted before any byte", {{-1, EINTR}, {22}}, 22, 0, "EINTR w22 "},
+      {"interrupted after some", {{7}, {-1, EINTR}, {15}}, 22, 0, "w7 EINTR w15 "},
+      {"a full non-blocking pipe", {{-1, EAGAIN}, {22}}, 22, 0, "EAGAIN poll w22 "},
+      {"full again after a part", {{10}, {-1, EAGAIN}, {-1, EAGAIN}, {12}}, 22, 0, "w10 EAGAIN poll EAGAIN poll w12 "},
+      {"a full disk at once", {{-1, ENOSPC}}, 0, ENOSPC, "error "},
+      {"a full disk after a part", {{9}, {-1, ENOSPC}}, 9, ENOSPC, "w9 error "},
+      {"nothing taken and no reason", {{0}}, 0, EIO, "w0 "},
+  };
+  for (const WriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    current = Script{c.answers, ""};
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    const posix::WriteOutcome outcome = posix::write_all(fd, line, 22);
+    ::close(fd);
+    EXPECT_EQ(outcome.taken, c.taken);
+    EXPECT_EQ(outcome.reason, c.reason);
+    EXPECT_EQ(current.log, c.log);
+    EXPECT_EQ(contents(), std::string(line, c.taken));
+  }
+}
+
+// --- Taking a failed line back: only where the program owns the file --------
+
+TEST_F(ThroughTheSeam, AFailedLineIsTakenBackOnlyWhenTheFileIsNotAppendedTo) {
+  const std::string before = "an earlier line\n";
+  const char line[] = "  0.5000000  1425.000\r\n";
+  struct Case {
+    const char* name;
+    int flags;
+    std::string after;
+    const char* log;
+  } cases[] = {
+      // `>`: the part line is cut, the file ends where it did.
+      {"opened for writing", O_WRONLY, before, "w8 error truncate "},
+      // `>>`: never cut; the part stays, as far as it got.
+      {"opened for appending", O_WRONLY | O_APPEND, before + std::string(line, 8), "w8 error "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_existing(before);
+    current = Script{{{8}, {-1, EFBIG}}, ""};
+    const int fd = ::open(path.c_str(), c.flags);
+    ::lseek(fd, 0, SEEK_END);
+    const Status status = write_line(Handle{fd}, line, 22);
+    ::close(fd);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->native, EFBIG);
+    EXPECT_EQ(current.log, c.log);
+    EXPECT_EQ(contents(), c.after);
+  }
+}
+
+TEST_F(ThroughTheSeam, AFailedFirstLinePutsBackWhatItOverwroteButNeverOnAnAppend) {
+  const std::string before = "older content of the file, longer than a line\n";
+  const char line[] = "  0.5000000  1425.000\r\n";
+  struct Case {
+    const char* name;
+    int flags;
+    std::string after;
+  } cases[] = {
+      {"opened for reading and writing", O_RDWR, before},
+      {"opened for appending", O_RDWR | O_APPEND, before + std::string(line, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_existing(before);
+    current = Script{{{8}, {-1, ENOSPC}}, ""};
+    const int fd = ::open(path.c_str(), c.flags);
+    const Status status = write_first_line(Handle{fd}, line, 22);
+    ::close(fd);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(contents(), c.after);
+  }
+}
+
+// --- Who sent a fault signal ------------------------------------------------
+
+TEST(FaultSignalOrigin, EveryCodeAProcessCanSendIsARequestNeverAFault) {
+  const struct {
+    const char* name;
+    int code;
+    bool sent;
+  } cases[] = {
+      {"SI_USER (kill)", SI_USER, true},       {"SI_QUEUE", SI_QUEUE, true},   {"SI_TIMER", SI_TIMER, true},
+      {"SI_MESGQ", SI_MESGQ, true},            {"SI_ASYNCIO", SI_ASYNCIO, true}, {"SI_SIGIO", SI_SIGIO, true},
+      {"SI_TKILL", SI_TKILL, true},            {"any other negative code", -60, true},
+      {"SI_KERNEL", SI_KERNEL, false},         {"SEGV_MAPERR", SEGV_MAPERR, false},
+      {"FPE_FLTUND", FPE_FLTUND, false},       {"BUS_ADRALN", BUS_ADRALN, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(posix::sent_by_a_process(c.code), c.sent) << c.name;
+}
+
+// --- An event that interrupts a waiting write -------------------------------
+
+void record_event(ConsoleEvent) { script->log += "event "; }
+
+TEST_F(ThroughTheSeam, AHeldEventIsServedInAWriteOnlyWhileNothingOfTheLineIsOut) {
+  start_console_events(record_event);
+  const char line[] = "  0.5000000  1425.000\r\n";
+  struct Case {
+    const char* name;
+    std::deque<Answer> answers;
+    const char* log;
+  } cases[] = {
+      // The write waited for a reader with nothing out: the event need not wait.
+      {"interrupted before any byte", {{-1, EINTR}, {22}}, "EINTR event w22 released "},
+      // Part of the line is out: the line is completed, the event served after.
+      {"interrupted after a part", {{7}, {-1, EINTR}, {15}}, "w7 EINTR w15 released event "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    current = Script{c.answers, ""};
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    hold_console_events();
+    ::raise(SIGINT);  // noted while held
+    posix::write_all(fd, line, 22);
+    current.log += "released ";
+    release_console_events();
+    ::close(fd);
+    EXPECT_EQ(current.log, c.log);
+  }
+  std::signal(SIGINT, SIG_DFL);
+}
+
+// --- A close that fails at the end ------------------------------------------
+
+int failing_close(int fd) {
+  posix::system_calls.close(fd);
+  errno = EIO;
+  return -1;
+}
+
+// The load file as the exit sequence sees it, on a real descriptor.
+class TestOutput : public runtime::ConnectedOutput {
+ public:
+  explicit TestOutput(int fd) : fd_(fd) {}
+  std::int32_t unit_number() const override { return 5; }
+  const char* file_name() const override { return "/tmp/ZAVPU.TXT"; }
+  Status close() override { return platform::close(Handle{fd_}); }
+
+ private:
+  int fd_;
+};
+
+using CloseFailureDeathTest = ThroughTheSeam;
+
+TEST_F(CloseFailureDeathTest, IsSevere28AtANormalEndAndInAConsoleEventsEnding) {
+  const char* close_error = "adequacy: severe \\(28\\): CLOSE error, unit 5, file /tmp/ZAVPU.TXT";
+  const auto ends_with_28 = ::testing::ExitedWithCode(28);
+  EXPECT_EXIT(
+      {
+        sys.close = failing_close;
+        static TestOutput output(::open(path.c_str(), O_WRONLY));
+        runtime::register_output(output);
+        runtime::stop_run();
+      },
+      ends_with_28, close_error);
+  EXPECT_EXIT(
+      {
+        sys.close = failing_close;
+        static TestOutput output(::open(path.c_str(), O_WRONLY));
+        runtime::register_output(output);
+        runtime::on_console_event(ConsoleEvent::control_c);
+      },
+      ends_with_28, std::string("program aborting due to control-C event\r\r\n") + close_error);
+}
+
+}  // namespace
+}  // namespace adequacy::platform
