@@ -1,6 +1,7 @@
 #include "platform/posix/console_events.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include "platform/platform.h"
@@ -39,14 +40,18 @@ void deliver(int signal_number) {
   }
 }
 
-// The handler of every console and ending signal. Signal-safe.
+// The handler of every console and ending signal. Signal-safe. When it
+// returns (the event was noted, or the run is already ending), the code it
+// interrupted finds errno as it left it.
 void on_signal(int signal_number) {
+  const int interrupted_errno = errno;
   if (held != 0) {
     // The first event is the one that ends the run.
     if (pending == 0) pending = signal_number;
-    return;
+  } else {
+    deliver(signal_number);
   }
-  deliver(signal_number);
+  errno = interrupted_errno;
 }
 
 // Installs `action` for `signal_number` unless the parent left it ignored

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 
@@ -38,7 +39,9 @@ namespace {
 // unwinds: the handler's traceback starts at the faulting instruction.
 void on_signal(int signal_number, siginfo_t* info, void*) {
   if (posix::sent_by_a_process(info->si_code)) {
+    const int interrupted_errno = errno;
     posix::request_ending(signal_number);
+    errno = interrupted_errno;
     return;
   }
   if (signal_number == SIGSEGV || signal_number == SIGBUS) posix::leave_walk_if_walking();
