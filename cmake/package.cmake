@@ -1,16 +1,17 @@
 # Installing like any Unix program: the program and its manual page
 # (cmake --install), and a Debian package of both (cpack -G DEB) whose
 # dependencies come from the libraries the program actually links
-# (dpkg-shlibdeps). The package's documents are compressed, as Debian has
-# them, with gzip -n: no time stamp of the build in them.
+# (dpkg-shlibdeps). What only the package carries (the copyright file, the
+# changelog, the lintian overrides) is added in cpack's staging folder by
+# package/stage.cmake, which also compresses the documents and sets every
+# mode, whatever the builder's umask.
 include(GNUInstallDirs)
 
+# Folders made by an install are 0755 whatever the umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                                WORLD_READ WORLD_EXECUTE)
 install(TARGETS adequacy RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES "${PROJECT_SOURCE_DIR}/doc/adequacy.1" DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES "${PROJECT_SOURCE_DIR}/cmake/package/copyright" DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES "${PROJECT_SOURCE_DIR}/cmake/package/changelog" DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES "${PROJECT_SOURCE_DIR}/cmake/package/lintian-overrides"
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME adequacy)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME adequacy)
@@ -32,5 +33,11 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Not stripped: the traceback reads the program's debug information.
 set(CPACK_STRIP_FILES OFF)
-set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package/compress_documents.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package/stage.cmake")
+# Read by stage.cmake: where the package's own files are, and the tree whose
+# last commit dates the package when SOURCE_DATE_EPOCH is not set.
+set(CPACK_ADEQUACY_PACKAGE_FILES "${CMAKE_CURRENT_LIST_DIR}/package")
+set(CPACK_ADEQUACY_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_ADEQUACY_DOC_DIR "${CMAKE_INSTALL_DOCDIR}")
+set(CPACK_ADEQUACY_DATAROOT_DIR "${CMAKE_INSTALL_DATAROOTDIR}")
 include(CPack)

@@ -26,20 +26,28 @@ bool collect(const platform::Frame& frame, void* context) {
   return collected->count < max_collected;
 }
 
+}  // namespace
+
 // The program's own routines are the study's: their frames name the routine,
-// line and source; every other frame (this layer, the library, the system)
-// shows "Unknown" there. The debug information may name the file with either
-// separator, and on Windows behind a drive letter.
+// line and source; every other frame (this layer, the library, the system,
+// a runtime check inlined into the study) shows "Unknown" there. They are
+// told by the routine's namespace, adequacy::study, as the debug
+// information names it (mangled, or plainly where a reader demangles):
+// unlike a file's path, which depends on where the tree and the build
+// folder stand, no layout can change it.
+bool is_study_routine(std::string_view name) {
+  if (name.starts_with("adequacy::study::")) return true;
+  // _ZN (a function), _ZZN (an entity local to one, a lambda's body), then
+  // the qualifiers of a member function.
+  std::size_t at = name.starts_with("_ZN") ? 3 : name.starts_with("_ZZN") ? 4 : 0;
+  if (at == 0) return false;
+  while (at < name.size() && std::strchr("rVKRO", name[at]) != nullptr) ++at;
+  return name.substr(at).starts_with("8adequacy5study");
+}
+
+namespace {
 bool is_own_routine(const platform::Frame& frame) {
-  static constexpr char study_dir[] = ADEQUACY_STUDY_SOURCE_DIR;
-  if (frame.function == nullptr || frame.file == nullptr || frame.line <= 0) return false;
-  static char file[1024];
-  std::size_t length = 0;
-  for (; frame.file[length] != '\0' && length + 1 < sizeof file; ++length) {
-    file[length] = frame.file[length] == '\\' ? '/' : frame.file[length];
-  }
-  file[length] = '\0';
-  return std::strstr(file, study_dir) != nullptr;
+  return frame.function != nullptr && frame.file != nullptr && frame.line > 0 && is_study_routine(frame.function);
 }
 
 const char* base_name(const char* path) {

@@ -144,6 +144,24 @@ TEST(Escaping, AFullBufferNeverEndsInPartOfAnEscape) {
   EXPECT_FALSE(out.fits());
 }
 
+TEST(Traceback, TheStudysRoutinesAreToldByTheirNamespaceNotByAPath) {
+  const std::pair<const char*, bool> cases[] = {
+      {"_ZN8adequacy5study9run_studyEv", true},
+      {"_ZN8adequacy5study12_GLOBAL__N_111write_noticeEv", true},
+      {"_ZNK8adequacy5study5Units3capEi", true},
+      {"_ZZN8adequacy5study14run_load_modelEvENKUlvE_clEv", true},  // a lambda's body
+      {"adequacy::study::build_outage_table(float)", true},
+      // A check inlined into the study is the run-time layer's.
+      {"_ZN8adequacy7runtime5TableIfLin1ELi3000EEclEi", false},
+      {"_ZN8adequacy7runtime22raise_bounds_exceededEv", false},
+      {"_ZN12_GLOBAL__N_111run_alteredEv", false},
+      {"_ZN8adequacy9studyfakeEv", false},
+      {"main", false},
+      {"adequacy::studyx::f()", false},
+  };
+  for (const auto& [name, study] : cases) EXPECT_EQ(is_study_routine(name), study) << name;
+}
+
 }  // namespace
 }  // namespace adequacy::runtime
 
