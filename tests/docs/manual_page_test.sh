@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The manual page against the README: every exit status the README's tables
+# The manual page against the README and the Windows page: every exit status their tables
 # list (the numbers, and the statuses a shell shows for a signal) must stand
 # in the page's EXIT STATUS section, so the two cannot drift apart; and the
 # page must lint clean.
 #
-#   manual_page_test.sh README PAGE
+#   manual_page_test.sh README PAGE WINDOWS_PAGE
 set -euo pipefail
 readme=$1
 page=$2
+windows=$3
 failed=0
 
 # The section of the page from .SH "EXIT STATUS" to the next .SH, as text.
@@ -27,10 +28,11 @@ for status in $statuses; do
     failed=1
   fi
 done
-# The Windows statuses, written as condition codes anywhere in the README.
-for code in $(grep -oE '0x[0-9A-F]{8}' "$readme" | sort -u); do
+# The Windows statuses, written as condition codes anywhere in the README or
+# the Windows page.
+for code in $(cat "$readme" "$windows" | grep -oE '0x[0-9A-F]{8}' | sort -u); do
   count=$((count + 1))
-  grep -q "$code" <<<"$section" || { echo "FAILED: Windows exit status $code of the README is not in the manual page"; failed=1; }
+  grep -q "$code" <<<"$section" || { echo "FAILED: Windows exit status $code is not in the manual page"; failed=1; }
 done
 echo "$count exit statuses of the README checked in the manual page"
 
