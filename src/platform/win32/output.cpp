@@ -3,8 +3,39 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/win32/console_text.h"
+#include "platform/win32/handles.h"
 
 namespace adequacy::platform {
+
+namespace win32 {
+
+std::size_t console_text(const char* bytes, std::size_t size, wchar_t* out, std::size_t capacity) {
+  if (size == 0) return 0;
+  const int count = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), out, static_cast<int>(capacity));
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+bool appends(HANDLE handle) {
+  // The granted access of a handle is the kernel's to tell: NtQueryObject,
+  // found at run time, so the program still imports KERNEL32 alone.
+  struct BasicInformation {
+    ULONG attributes;
+    ACCESS_MASK granted_access;
+    ULONG handle_count;
+    ULONG pointer_count;
+    ULONG reserved[10];
+  };
+  using Query = LONG(NTAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+  static const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  BasicInformation info{};
+  constexpr int object_basic_information = 0;
+  if (query == nullptr || query(handle, object_basic_information, &info, sizeof info, nullptr) < 0) return false;
+  return (info.granted_access & FILE_APPEND_DATA) != 0 && (info.granted_access & FILE_WRITE_DATA) == 0;
+}
+
+}  // namespace win32
 
 namespace {
 HANDLE handle_of(Handle handle) { return reinterpret_cast<HANDLE>(handle.value); }
@@ -16,12 +47,21 @@ struct Outcome {
   DWORD reason;  // 0 when all went out
 };
 
-// A write that takes only part of the line is followed by a write of the rest.
+// A write that takes only part of the line is followed by a write of the
+// rest. A write that an event's thread cancelled (a console in selection
+// mode, a full pipe) lets the event run when nothing of the line is out,
+// then goes on if the process still runs; once part of the line is out the
+// line is completed first.
 Outcome write_all(HANDLE handle, const char* bytes, DWORD size) {
   DWORD taken = 0;
   while (taken < size) {
     DWORD written = 0;
-    if (!WriteFile(handle, bytes + taken, size - taken, &written, nullptr)) return {taken, GetLastError()};
+    if (!WriteFile(handle, bytes + taken, size - taken, &written, nullptr)) {
+      const DWORD reason = GetLastError();
+      if (reason != ERROR_OPERATION_ABORTED) return {taken, reason};
+      if (taken == 0) win32::serve_held_event();
+      continue;
+    }
     if (written == 0) return {taken, ERROR_WRITE_FAULT};
     taken += written;
   }
@@ -39,6 +79,9 @@ void seek(HANDLE handle, LONGLONG offset) {
   to.QuadPart = offset;
   SetFilePointerEx(handle, to, nullptr, FILE_BEGIN);
 }
+
+// A disk file the program may cut: not one opened for appending.
+bool may_cut(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK && !win32::appends(handle); }
 
 // A failed line on a disk file: what it overwrote is put back and what it
 // added is cut, so the file ends where it did before the line.
@@ -63,7 +106,7 @@ Status write_line(Handle handle, const char* bytes, std::size_t size) {
   const HANDLE h = handle_of(handle);
   const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size));
   if (outcome.reason == 0) return std::nullopt;
-  if (GetFileType(h) == FILE_TYPE_DISK) {
+  if (outcome.taken > 0 && may_cut(h)) {
     const LONGLONG start = position_of(h) - outcome.taken;
     if (start >= 0) take_back(h, start, start, nullptr, 0, outcome.taken);
   }
@@ -72,8 +115,11 @@ Status write_line(Handle handle, const char* bytes, std::size_t size) {
 
 Status write_first_line(Handle handle, const char* bytes, std::size_t size) {
   const HANDLE h = handle_of(handle);
-  const bool disk = GetFileType(h) == FILE_TYPE_DISK;
-  const LONGLONG start = disk ? position_of(h) : -1;
+  // A device, a pipe, a console or a handle opened for appending is written
+  // like any line: nothing older can show through, or other writers' lines
+  // must stay (and such a handle refuses the cut on Windows).
+  if (!may_cut(h)) return write_line(handle, bytes, size);
+  const LONGLONG start = position_of(h);
   LARGE_INTEGER old_size{};
   // The older bytes the line will overwrite, to put back if it fails. A
   // handle without read access cannot give them: nothing to put back then.
@@ -94,13 +140,24 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size) {
 }
 
 Status close(Handle handle) {
+  // A standard output the parent never passed was never a handle: nothing
+  // to close, and no second failure to report after its first write's.
+  if (win32::is_no_handle(handle_of(handle))) return std::nullopt;
   if (!CloseHandle(handle_of(handle))) return error_of(GetLastError());
   return std::nullopt;
 }
 
 void write_standard_error(const char* bytes, std::size_t size) {
-  DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), bytes, static_cast<DWORD>(size), &written, nullptr);
+  const HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
+  if (win32::is_no_handle(h)) return;
+  DWORD mode = 0;
+  if (GetConsoleMode(h, &mode)) {
+    static wchar_t wide[16384];
+    const std::size_t count = win32::console_text(bytes, size, wide, sizeof wide / sizeof wide[0]);
+    DWORD written = 0;
+    if (count > 0 && WriteConsoleW(h, wide, static_cast<DWORD>(count), &written, nullptr)) return;
+  }
+  write_all(h, bytes, static_cast<DWORD>(size));
 }
 
 }  // namespace adequacy::platform

@@ -5,6 +5,7 @@
 
 #include "platform/frame_lookup.h"
 #include "platform/platform.h"
+#include "platform/win32/image_file.h"
 
 namespace adequacy::platform {
 
@@ -36,14 +37,13 @@ const char* image_of(HMODULE module, char* out) {
   return name;
 }
 
-char executable[MAX_PATH];
+wchar_t executable_wide[win32::max_image_path];
+char executable_utf8[4 * win32::max_image_path];
 
-// The base the image was linked for, from the file's own header: the loader
-// may put the image elsewhere (address space layout randomisation), and the
-// debug information gives the addresses of the linked image.
+// The base the image was linked for, from the file's own header.
 bool linked_base(std::uintptr_t& base) {
-  const HANDLE file = CreateFileA(executable, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(executable_wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   static unsigned char header[4096];
   DWORD read = 0;
@@ -67,32 +67,57 @@ void ignore_error(void*, const char*, int) {}
 
 struct DebugInformation {
   backtrace_state* state = nullptr;
-  std::uintptr_t loaded_at = 0;  // where the image is
-  std::uintptr_t linked_at = 0;  // where the debug information puts it
+  // What is added to a code address of the running image to find it in the
+  // debug information.
+  std::uintptr_t bias = 0;
+  std::uintptr_t loaded_at = 0;
 };
+DebugInformation debug;
 
-// Made at start-up and kept; it reads the file only at the first lookup.
-const DebugInformation& debug_information() {
-  static DebugInformation info;
-  static bool made = false;
-  if (made) return info;
-  made = true;
-  const HMODULE program = GetModuleHandleA(nullptr);
-  if (GetModuleFileNameA(program, executable, MAX_PATH) == 0 || !linked_base(info.linked_at)) return info;
-  info.loaded_at = reinterpret_cast<std::uintptr_t>(program);
-  info.state = backtrace_create_state(executable, 0, ignore_error, nullptr);
-  return info;
+// A routine whose name the debug information must give for its own address.
+__attribute__((noinline, used)) void known_routine() { asm volatile(""); }
+
+int names_known_routine(void* found, std::uintptr_t, const char*, int, const char* function) {
+  if (function != nullptr && std::strstr(function, "known_routine") != nullptr) *static_cast<bool*>(found) = true;
+  return 0;
 }
 
+// Where the image is loaded may not be where it was linked (address space
+// layout randomisation). Whether libbacktrace's PE reader adds the load
+// address itself depends on its release (GCC 12's does not, later ones do),
+// so the bias is decided once, here, from an address of the program's own:
+// the one under which the debug information names it.
+bool decide_bias(std::uintptr_t linked_at) {
+  const auto known = reinterpret_cast<std::uintptr_t>(&known_routine);
+  for (const std::uintptr_t bias : {linked_at - debug.loaded_at, std::uintptr_t{0}}) {
+    bool found = false;
+    backtrace_pcinfo(debug.state, known + bias, names_known_routine, ignore_error, &found);
+    if (found) {
+      debug.bias = bias;
+      return true;
+    }
+  }
+  return false;
+}
 }  // namespace
 
-void prepare_stack_walk() { debug_information(); }
+// Made at start-up and kept. A program whose debug information cannot be
+// read, or does not name its own routine at either bias, lists its frames
+// all the same, as "Unknown".
+void prepare_stack_walk() {
+  std::uintptr_t linked_at = 0;
+  if (debug.state != nullptr || !win32::own_image_name(executable_wide, executable_utf8) || !linked_base(linked_at)) {
+    return;
+  }
+  debug.loaded_at = reinterpret_cast<std::uintptr_t>(GetModuleHandleW(nullptr));
+  debug.state = backtrace_create_state(executable_utf8, 0, ignore_error, nullptr);
+  if (debug.state != nullptr && !decide_bias(linked_at)) debug.state = nullptr;
+}
 
 bool walk_stack(FrameVisitor visit, void* context) {
   void* pcs[max_frames];
   // Skip this function itself: the first frame is our caller.
   const USHORT count = RtlCaptureStackBackTrace(1, max_frames, pcs, nullptr);
-  const DebugInformation& debug = debug_information();
   for (USHORT i = 0; i < count; ++i) {
     const auto pc = reinterpret_cast<std::uintptr_t>(pcs[i]);
     if (pc == 0) break;
@@ -101,7 +126,7 @@ bool walk_stack(FrameVisitor visit, void* context) {
     // the linked image has it. A system library has no debug information
     // here: its frames are listed all the same.
     const bool in_program = debug.state != nullptr && reinterpret_cast<std::uintptr_t>(module) == debug.loaded_at;
-    const std::uintptr_t linked = pc - 1 - debug.loaded_at + debug.linked_at;
+    const std::uintptr_t linked = pc - 1 + debug.bias;
     if (!visit_frames_of(in_program ? debug.state : nullptr, pc, linked, image_of(module, image_names[i]), visit,
                          context)) {
       return true;

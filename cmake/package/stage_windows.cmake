@@ -1,0 +1,22 @@
+# Run by cpack in its staging folder before the zip is made: every file
+# 0644 (the program 0755) and dated by SOURCE_DATE_EPOCH or, without it, by
+# the tree's last commit, so the zip holds nothing of the build's moment.
+set(_epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(_epoch STREQUAL "")
+  execute_process(COMMAND git -C "${CPACK_ADEQUACY_SOURCE_DIR}" log -1 --format=%ct
+                  OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT _epoch MATCHES "^[0-9]+$")
+  set(_epoch 315532800)  # 1980-01-01, the earliest time a zip can hold
+endif()
+set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
+file(GLOB _files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(_file IN LISTS _files)
+  if(_file MATCHES "\\.exe$")
+    file(CHMOD "${_file}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+               WORLD_EXECUTE)
+  else()
+    file(CHMOD "${_file}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+  execute_process(COMMAND touch -h -d "@${_epoch}" "${_file}")
+endforeach()

@@ -1,0 +1,23 @@
+// What the Windows backend needs to know of a handle it was given.
+#pragma once
+
+#include <windows.h>
+
+namespace adequacy::platform::win32 {
+
+// Opened for appending alone (FILE_APPEND_DATA without FILE_WRITE_DATA, as
+// an append mode opens files): every write goes to the end, other writers
+// may append at any moment, and the handle must never be cut.
+bool appends(HANDLE handle);
+
+// No handle at all: a parent that passed no standard output leaves it null
+// or invalid.
+inline bool is_no_handle(HANDLE handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
+
+// For the study's thread, while it holds the console events and a write it
+// made was cancelled (ERROR_OPERATION_ABORTED) by an event's thread: lets
+// that event run, and takes the events back once it is over, if the process
+// still runs.
+void serve_held_event();
+
+}  // namespace adequacy::platform::win32

@@ -1,0 +1,112 @@
+// The Windows backend's own rules, run under Wine: the cut after a first
+// line and its absence on a handle opened for appending, handles that are
+// none, the console's text, paths, and the error mode.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/win32/console_text.h"
+#include "platform/win32/handles.h"
+
+namespace adequacy::platform {
+namespace {
+
+class Win32File : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t folder[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+    path = std::wstring(folder) + L"adequacy-win32-test.txt";
+  }
+  void TearDown() override { DeleteFileW(path.c_str()); }
+
+  void write_existing(const std::string& bytes) const {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  std::string contents() const {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    char bytes[4096];
+    DWORD read = 0;
+    ReadFile(h, bytes, sizeof bytes, &read, nullptr);
+    CloseHandle(h);
+    return std::string(bytes, read);
+  }
+  HANDLE open(DWORD access) const {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+
+  std::wstring path;
+};
+
+TEST_F(Win32File, TheFirstLineCutsAFileButNeverOneOpenedForAppending) {
+  const std::string older = "an older, longer report\r\nwith a second line\r\n";
+  const std::string line = " SEE ZAV PU LOADS IN FILE ZAVPU.TXT\r\n";
+  const struct {
+    const char* name;
+    DWORD access;
+    bool appends;
+    std::string after;
+  } cases[] = {
+      {"read and write", GENERIC_READ | GENERIC_WRITE, false, line},
+      {"write", GENERIC_WRITE, false, line},
+      {"append alone", FILE_APPEND_DATA | SYNCHRONIZE, true, older + line},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_existing(older);
+    const HANDLE h = open(c.access);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win32::appends(h), c.appends);
+    const Status status = write_first_line(Handle{reinterpret_cast<std::intptr_t>(h)}, line.data(), line.size());
+    CloseHandle(h);
+    EXPECT_FALSE(status.has_value()) << (status ? status->code : 0);
+    EXPECT_EQ(contents(), c.after);
+  }
+}
+
+TEST(Win32Handles, AHandleThatIsNoneFailsItsWriteAndIsNeverClosed) {
+  for (const HANDLE none : {HANDLE{nullptr}, INVALID_HANDLE_VALUE}) {
+    const Handle handle{reinterpret_cast<std::intptr_t>(none)};
+    const Status written = write_line(handle, "x\r\n", 3);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->code, static_cast<std::uint32_t>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(close(handle).has_value());
+  }
+}
+
+TEST(Win32ConsoleText, AnsiBytesBecomeTheCharactersTheyStandFor) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page here is " << GetACP() << ", not 1252";
+  // Windows-1252: E9 is U+00E9, 80 the euro sign U+20AC, 9C U+0153.
+  wchar_t out[16];
+  const char text[] = "caf\xE9 \x80 \x9C\r\n";
+  const std::size_t count = win32::console_text(text, sizeof text - 1, out, 16);
+  EXPECT_EQ(std::wstring(out, count), std::wstring(L"caf\u00E9 \u20AC \u0153\r\n"));
+  EXPECT_EQ(win32::console_text(text, sizeof text - 1, out, 4), 0u) << "a text that does not fit";
+}
+
+TEST(Win32Paths, TheFullPathIsTheCurrentFolderAndTheNameUpTo256Characters) {
+  char current[MAX_PATH];
+  const DWORD length = GetCurrentDirectoryA(MAX_PATH, current);
+  ASSERT_GT(length, 0u);
+  char out[max_path + 1];
+  const std::string expected = std::string(current) + (current[length - 1] == '\\' ? "" : "\\") + "ZAVPU.TXT";
+  ASSERT_EQ(full_path("ZAVPU.TXT", out), expected.size());
+  EXPECT_EQ(std::string(out), expected);
+  EXPECT_EQ(full_path(std::string(300, 'a').c_str(), out), 0u) << "longer than 256 characters";
+}
+
+TEST(Win32Process, NoErrorDialogStopsABatchRun) {
+  prepare_process();
+  const UINT mode = GetErrorMode();
+  EXPECT_NE(mode & SEM_NOGPFAULTERRORBOX, 0u);
+  EXPECT_NE(mode & SEM_FAILCRITICALERRORS, 0u);
+}
+
+}  // namespace
+}  // namespace adequacy::platform
