@@ -50,7 +50,8 @@ bool is_disk_file(Handle handle);
 // Hands one line to the system. A write that takes only part of it is
 // followed by a write of the rest; the line fails only when a write fails (an
 // error, or nothing taken). A failed line on a disk file is taken back, so
-// the file still ends with a whole line.
+// the file still ends with a whole line; a file opened for appending is never
+// cut, since other writers may append at any moment.
 Status write_line(Handle handle, const char* bytes, std::size_t size);
 // The same for the first line of a disk file that may hold older content:
 // the file then ends after the line. If the line fails, the bytes it
@@ -58,6 +59,7 @@ Status write_line(Handle handle, const char* bytes, std::size_t size);
 // (a device, a pipe, a terminal) has nothing to cut or put back: the line is
 // written like any other.
 Status write_first_line(Handle handle, const char* bytes, std::size_t size);
+// Signal-safe.
 Status close(Handle handle);
 // Standard error, completed as the other outputs are; nothing to report if
 // that fails. Signal-safe.
@@ -179,6 +181,7 @@ using FrameVisitor = bool (*)(const Frame& frame, void* context);
 void prepare_stack_walk();
 bool walk_stack(FrameVisitor visit, void* context);
 
+// Signal-safe, as are the two below.
 [[noreturn]] void end_process(std::uint32_t status);
 // Ends a run cut off by control-C the way the system ends any program so cut
 // off, never with 0, the status of a complete run: scripts and the shell

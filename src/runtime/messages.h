@@ -6,7 +6,7 @@
 
 namespace adequacy::runtime {
 
-// "Message not found\n" for a code without a text.
+// Signal-safe. "Message not found\n" for a code without a text.
 const char* message_text(ConditionCode code);
 
 }  // namespace adequacy::runtime

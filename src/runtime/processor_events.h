@@ -27,6 +27,7 @@ inline bool underflow_checked_by_program() { return detail::underflow_checked_by
 void on_processor_exception(platform::ProcessorExceptionKind kind);
 
 // Floating-point traps taken so far, and the exit status the last one chose.
+// Signal-safe (lock-free atomics).
 std::int32_t underflow_count();
 std::uint32_t saved_exit_status();
 

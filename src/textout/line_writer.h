@@ -14,7 +14,7 @@ class LineWriter {
  public:
   void open(platform::Handle handle, bool cut_after_first_line);
   platform::Status write(const char* bytes, std::size_t size);
-  platform::Status close();
+  platform::Status close();  // signal-safe
 
  private:
   platform::Handle handle_{-1};

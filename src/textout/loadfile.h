@@ -25,7 +25,7 @@ class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
   std::int32_t unit_number() const override { return load_file_unit; }
   // The path resolved at connection, as every report names the file.
   const char* file_name() const override { return path_; }
-  platform::Status close() override;
+  platform::Status close() override;  // signal-safe, as the exit sequence needs
 
  private:
   void write_record(const RecordText& record);

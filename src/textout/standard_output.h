@@ -15,7 +15,7 @@ class StandardOutput final : public LineSink, public runtime::ConnectedOutput {
 
   std::int32_t unit_number() const override { return -1; }
   const char* file_name() const override { return "CONOUT$"; }
-  platform::Status close() override;
+  platform::Status close() override;  // signal-safe, as the exit sequence needs
 
  private:
   bool connected_ = false;

@@ -9,14 +9,14 @@
 
 namespace adequacy::platform::posix {
 
-// The console and ending signals: held while any handler of the program
+// Signal-safe. The console and ending signals: held while any handler of the program
 // runs, and blocked for good once the ending is claimed. Fault signals are
 // not among them: a fault of the program's own (a walk that runs out of
 // stack) must still reach the guard; one another process sends is dropped
 // after the claim instead.
 void ending_signal_mask(sigset_t& mask);
 
-// Whether a fault signal's si_code says another process sent it.
+// Signal-safe. Whether a fault signal's si_code says another process sent it.
 bool sent_by_a_process(int si_code);
 
 // Delivers the event noted while held, if there is one. Signal-safe.
@@ -27,8 +27,8 @@ void serve_held_event();
 // not at all once the ending is claimed. Signal-safe.
 void request_ending(int signal_number);
 
-// Ends the process by `signal_number` with its default action; returns only
-// if that action does not end it.
+// Signal-safe. Ends the process by `signal_number` with its default action;
+// returns only if that action does not end it.
 void end_by_default_action(int signal_number);
 
 }  // namespace adequacy::platform::posix

@@ -5,6 +5,7 @@
 
 namespace adequacy::platform::posix {
 
+// Signal-safe.
 SystemError from_errno(int native);
 
 }  // namespace adequacy::platform::posix

@@ -8,7 +8,7 @@ namespace adequacy::platform::posix {
 // the whole run: any later walk that gets there has gone all the way out.
 void note_outermost_frame();
 
-// From a fault handler, on the alternate stack: when a walk was under way,
+// Signal-safe. From a fault handler, on the alternate stack: when a walk was under way,
 // leaves it as a failed walk; otherwise returns.
 void leave_walk_if_walking();
 
