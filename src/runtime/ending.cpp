@@ -19,7 +19,8 @@ ConnectedOutput* outputs[max_outputs];
 // Published with release: the exit sequence may run on an event thread
 // (Windows) as well as in a signal handler.
 std::atomic<int> output_count{0};
-std::atomic<bool> outputs_closed{false};
+// Word-sized: a byte-wide exchange is a library call on some targets (riscv64).
+std::atomic<int> outputs_closed{0};
 std::atomic<int> stop_requested{0};
 
 // Signal-safe.
@@ -31,7 +32,7 @@ void write_underflow_summary() {
 // or nullptr. A later exit sequence (the report of a failed close ends the
 // run again) closes nothing.
 ConnectedOutput* close_outputs_once() {
-  if (outputs_closed.exchange(true)) return nullptr;
+  if (outputs_closed.exchange(1) != 0) return nullptr;
   const int count = output_count.load(std::memory_order_acquire);
   for (int i = 0; i < count; ++i) {
     if (outputs[i]->close()) return outputs[i];
