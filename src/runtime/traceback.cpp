@@ -61,9 +61,8 @@ const char* base_name(const char* path) {
 // One column of outside text (the image's name is the path the program was
 // started by, which anyone may choose), escaped, cut to `columns` between
 // whole characters and escapes, and padded to them.
-bool append_column(ReportBuffer& out, const char* text, std::size_t columns) {
-  std::string_view view(text);
-  const std::size_t used = out.append_escaped(view.data(), view.size(), platform::text_encoding(), columns);
+bool append_column(ReportBuffer& out, std::string_view text, std::size_t columns) {
+  const std::size_t used = out.append_escaped(text.data(), text.size(), platform::text_encoding(), columns);
   return out.fits() && out.append_repeated(' ', columns - used);
 }
 
@@ -71,22 +70,18 @@ bool append_column(ReportBuffer& out, const char* text, std::size_t columns) {
 // text cut and padded by what a terminal shows, not by bytes.
 bool append_frame(ReportBuffer& out, const platform::Frame& frame) {
   const bool own = is_own_routine(frame);
-  char routine[256];
-  const std::string_view name = own ? routine_name(frame.function) : "Unknown";
-  const std::size_t name_length = std::min(name.size(), sizeof routine - 1);
-  name.copy(routine, name_length);
-  routine[name_length] = '\0';
+  const std::string_view routine = own ? routine_name(frame.function) : "Unknown";
   char line[16] = "Unknown";
   if (own) *std::to_chars(line, line + sizeof line - 1, frame.line).ptr = '\0';
   const std::size_t line_length = std::min<std::size_t>(std::strlen(line), 10);
-  const char* source = own ? base_name(frame.file) : "Unknown";
+  const std::string_view source = own ? base_name(frame.file) : "Unknown";
   const std::size_t start = out.size();
   bool fits = append_column(out, frame.image != nullptr ? frame.image : "Unknown", 17) && out.append("  ") &&
               out.append_hex(frame.pc, 8) && out.append("  ") && append_column(out, routine, 17) &&
               out.append("  ") && out.append_repeated(' ', 10 - line_length) && out.append(line, line_length) &&
               out.append("  ");
   if (fits) {
-    out.append_escaped(source, std::strlen(source), platform::text_encoding());
+    out.append_escaped(source.data(), source.size(), platform::text_encoding());
     fits = out.fits() && out.append("\n");
   }
   if (!fits) out.truncate(start);
