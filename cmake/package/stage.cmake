@@ -43,10 +43,4 @@ endif()
 file(CHMOD "${_prefix}/bin/adequacy" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
            WORLD_READ WORLD_EXECUTE)
 
-if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  execute_process(COMMAND git -C "${CPACK_ADEQUACY_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE _commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _no_git)
-  if(NOT _no_git AND _commit_time MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} "${_commit_time}")
-  endif()
-endif()
+include("${CMAKE_CURRENT_LIST_DIR}/source_date.cmake")

@@ -1,15 +1,12 @@
 # Run by cpack in its staging folder before the zip is made: every file
 # 0644 (the program 0755) and dated by SOURCE_DATE_EPOCH or, without it, by
 # the tree's last commit, so the zip holds nothing of the build's moment.
+include("${CMAKE_CURRENT_LIST_DIR}/source_date.cmake")
 set(_epoch "$ENV{SOURCE_DATE_EPOCH}")
-if(_epoch STREQUAL "")
-  execute_process(COMMAND git -C "${CPACK_ADEQUACY_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE _epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
 if(NOT _epoch MATCHES "^[0-9]+$")
   set(_epoch 315532800)  # 1980-01-01, the earliest time a zip can hold
+  set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
 endif()
-set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
 file(GLOB _files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
 foreach(_file IN LISTS _files)
   if(_file MATCHES "\\.exe$")

@@ -9,10 +9,10 @@ TextEncoding encoding = TextEncoding::single_byte;
 }
 
 // A missing standard handle is no number another file could take, and
-// writes to a closed pipe fail without a signal: only the error mode is set
-// and the code page that outside text is shown in is read.
-// A fault outside the program's own handling, or a drive that is not
-// ready, must not open a dialog that stops a script until someone clicks.
+// writes to a closed pipe fail without a signal. What is left: no dialog
+// (a fault outside the program's own handling, a drive that is not ready)
+// may stop a script until someone clicks, and the code page that outside
+// text is shown in is read.
 void prepare_process() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   encoding = GetACP() == CP_UTF8 ? TextEncoding::utf8 : TextEncoding::single_byte;
