@@ -47,18 +47,24 @@ struct Handle {
 Handle standard_output();
 // True when the handle is a file on disk (not a terminal, pipe or device).
 bool is_disk_file(Handle handle);
+// Who else may write where a handle writes. Only the file the program opened
+// itself, and locks, is its own. Standard output may be shared with other
+// writers (`make -j > log`, a service's log file), whose lines a cut would
+// destroy, and no system call cuts only if nobody wrote in between.
+enum class Writers { program_alone, shared };
 // Hands one line to the system. A write that takes only part of it is
 // followed by a write of the rest; the line fails only when a write fails (an
-// error, or nothing taken). A failed line on a disk file is taken back, so
-// the file still ends with a whole line; a file opened for appending is never
-// cut, since other writers may append at any moment.
-Status write_line(Handle handle, const char* bytes, std::size_t size);
+// error, or nothing taken). A failed line on a disk file the program writes
+// alone is taken back, so the file still ends with a whole line; anywhere
+// else (a shared handle, a file opened for appending) the part stays.
+Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers);
 // The same for the first line of a disk file that may hold older content:
-// the file then ends after the line. If the line fails, the bytes it
-// overwrote are put back and the older content stays whole. Anything else
-// (a device, a pipe, a terminal) has nothing to cut or put back: the line is
-// written like any other.
-Status write_first_line(Handle handle, const char* bytes, std::size_t size);
+// the file then ends after the line. If the line fails on a file the program
+// writes alone, the bytes it overwrote are put back and the older content
+// stays whole; on a shared one the part stays. Anything else (a device, a
+// pipe, a terminal, a file opened for appending) has nothing to cut or put
+// back: the line is written like any other.
+Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writers writers);
 // Signal-safe.
 Status close(Handle handle);
 // Standard error, completed as the other outputs are; nothing to report if
@@ -115,9 +121,10 @@ using ConsoleEventHandler = void (*)(ConsoleEvent);
 // wait, like the events, for the line being written. Called once.
 void start_console_events(ConsoleEventHandler handler);
 
-// The run's ending is claimed: from now on no signal or event that could
-// end the process is delivered (a console event, a request to end, a fault
-// signal another process sent), so nothing changes the status chosen or
+// Called before the run's ending is claimed: from now on no signal or event
+// that could end the process is delivered (a console event, a request to
+// end, a fault signal another process sent, a real-time signal, any other
+// whose default action ends it), so nothing changes the status chosen or
 // cuts its report; ending the process discards them. Processor faults of
 // the program's own still reach the guard. Signal-safe; may be called
 // again.
@@ -180,6 +187,11 @@ using FrameVisitor = bool (*)(const Frame& frame, void* context);
 // out) could leave it half made.
 void prepare_stack_walk();
 bool walk_stack(FrameVisitor visit, void* context);
+
+// Signal-safe. Names the calling thread, without thread-local storage: the
+// one thread of a process whose events come as signals, or the system's own
+// thread identifier where an event runs on a thread of its own.
+std::uintptr_t current_thread();
 
 // Signal-safe, as are the two below.
 [[noreturn]] void end_process(std::uint32_t status);

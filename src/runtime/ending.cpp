@@ -9,10 +9,11 @@
 namespace adequacy::runtime {
 
 namespace {
+// The thread that claimed the ending, as the platform names it (never
+// thread-local storage, which some targets reach by a library call).
 std::atomic<std::uintptr_t> owner{0};
-thread_local char this_thread_marker;
 
-std::uintptr_t this_thread() { return reinterpret_cast<std::uintptr_t>(&this_thread_marker); }
+std::uintptr_t this_thread() { return platform::current_thread(); }
 
 constexpr int max_outputs = 4;
 ConnectedOutput* outputs[max_outputs];
@@ -41,18 +42,19 @@ ConnectedOutput* close_outputs_once() {
 }
 }  // namespace
 
+// Hold, then claim: a signal that came between a claim and its hold would
+// end the process before the claimer's report. Holding when the claim then
+// fails changes nothing, since the run is ending already.
 bool claim_ending() {
+  platform::hold_ending_signals();
   std::uintptr_t expected = 0;
-  const bool mine = owner.compare_exchange_strong(expected, this_thread()) || expected == this_thread();
-  if (mine) platform::hold_ending_signals();
-  return mine;
+  return owner.compare_exchange_strong(expected, this_thread()) || expected == this_thread();
 }
 
 bool claim_ending_if_free() {
-  std::uintptr_t expected = 0;
-  if (!owner.compare_exchange_strong(expected, this_thread())) return false;
   platform::hold_ending_signals();
-  return true;
+  std::uintptr_t expected = 0;
+  return owner.compare_exchange_strong(expected, this_thread());
 }
 
 bool ending_here() { return owner.load() == this_thread(); }

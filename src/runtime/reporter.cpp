@@ -20,12 +20,15 @@ void take_turn(ConditionCode code) {
   }
 }
 
+// The report line goes out before the walk begins: whatever becomes of the
+// walk, the report is made.
 void assemble_and_write(ConditionCode code, ReportArguments arguments, Traceback traceback) {
   assemble_report_line(report, code, arguments);
-  const std::size_t line_end = report.size();
-  // Without room for the traceback the report line goes out alone.
-  if (traceback != Traceback::none && !append_traceback(report, traceback)) report.truncate(line_end);
   platform::write_standard_error(report.data(), report.size());
+  if (traceback == Traceback::none) return;
+  report.truncate(0);
+  // Without room for the traceback nothing of it goes out.
+  if (append_traceback(report, traceback)) platform::write_standard_error(report.data(), report.size());
 }
 }  // namespace
 

@@ -2,16 +2,17 @@
 
 namespace adequacy::textout {
 
-void LineWriter::open(platform::Handle handle, bool cut_after_first_line) {
+void LineWriter::open(platform::Handle handle, bool cut_after_first_line, platform::Writers writers) {
   handle_ = handle;
   cut_pending_ = cut_after_first_line;
+  writers_ = writers;
 }
 
 platform::Status LineWriter::write(const char* bytes, std::size_t size) {
   const platform::ConsoleEventsHeld held;
-  if (!cut_pending_) return platform::write_line(handle_, bytes, size);
+  if (!cut_pending_) return platform::write_line(handle_, bytes, size, writers_);
   cut_pending_ = false;
-  return platform::write_first_line(handle_, bytes, size);
+  return platform::write_first_line(handle_, bytes, size, writers_);
 }
 
 platform::Status LineWriter::close() { return platform::close(handle_); }

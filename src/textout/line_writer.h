@@ -12,13 +12,14 @@ namespace adequacy::textout {
 
 class LineWriter {
  public:
-  void open(platform::Handle handle, bool cut_after_first_line);
+  void open(platform::Handle handle, bool cut_after_first_line, platform::Writers writers);
   platform::Status write(const char* bytes, std::size_t size);
   platform::Status close();  // signal-safe
 
  private:
   platform::Handle handle_{-1};
   bool cut_pending_ = false;
+  platform::Writers writers_ = platform::Writers::shared;
 };
 
 }  // namespace adequacy::textout

@@ -51,7 +51,8 @@ void LoadFile::connect() {
     read_only_ = !opened.error;
   }
   if (opened.error) fail_open(*opened.error);
-  writer_.open(opened.handle, true);
+  // Opened here and locked: nobody else writes to it.
+  writer_.open(opened.handle, true, platform::Writers::program_alone);
   runtime::register_output(*this);
 }
 

@@ -9,8 +9,9 @@ void StandardOutput::connect() {
   if (connected_) return;
   connected_ = true;
   const platform::Handle handle = platform::standard_output();
-  // A disk file is cut after the report's first line.
-  writer_.open(handle, platform::is_disk_file(handle));
+  // A disk file is cut after the report's first line. Other writers may
+  // share it: a failed line is never taken back.
+  writer_.open(handle, platform::is_disk_file(handle), platform::Writers::shared);
   runtime::register_output(*this);
 }
 

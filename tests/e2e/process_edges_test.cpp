@@ -152,9 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstRecordCase{"empty", 0, 10}),
     [](const ::testing::TestParamInfo<FirstRecordCase>& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(ProcessEdge, AReportFileOverwrittenInPartIsPutBackToo) {
+TEST_F(ProcessEdge, AReportFileOverwrittenInPartKeepsThePartAndIsNeverCut) {
   // Standard output is an older report file ("1<>report.txt"); its first
   // line is cut short by the size limit, before any record is written.
+  // Standard output may be shared with other writers: nothing of it is put
+  // back or cut, the part stays as far as it got. The load file, the
+  // program's own, keeps its older content whole.
   const std::string report = directory + "/report.txt";
   const std::string older(300, 'r');
   write_file(report, older);
@@ -169,7 +172,7 @@ TEST_F(ProcessEdge, AReportFileOverwrittenInPartIsPutBackToo) {
   const std::vector<std::string> lines = lines_of(result.err);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit -1, file CONOUT$\r\r");
-  EXPECT_EQ(read_file(report), older);
+  EXPECT_EQ(read_file(report), notice_and_rates.substr(0, 20) + older.substr(20));
   EXPECT_EQ(read_file(path()), old_content);
 }
 

@@ -129,21 +129,24 @@ TEST_F(ThroughTheSeam, WriteAllCompletesOrFailsAsTheSystemAnswers) {
   }
 }
 
-// --- Taking a failed line back: only where the program owns the file --------
+// --- Taking a failed line back: only where the program writes alone --------
 
-TEST_F(ThroughTheSeam, AFailedLineIsTakenBackOnlyWhenTheFileIsNotAppendedTo) {
+TEST_F(ThroughTheSeam, AFailedLineIsTakenBackOnlyOnAFileTheProgramWritesAlone) {
   const std::string before = "an earlier line\n";
   const char line[] = "  0.5000000  1425.000\r\n";
   struct Case {
     const char* name;
+    Writers writers;
     int flags;
     std::string after;
     const char* log;
   } cases[] = {
-      // `>`: the part line is cut, the file ends where it did.
-      {"opened for writing", O_WRONLY, before, "w8 error truncate "},
+      // The load file: the part line is cut, the file ends where it did.
+      {"the program's own file", Writers::program_alone, O_WRONLY, before, "w8 error truncate "},
       // `>>`: never cut; the part stays, as far as it got.
-      {"opened for appending", O_WRONLY | O_APPEND, before + std::string(line, 8), "w8 error "},
+      {"opened for appending", Writers::program_alone, O_WRONLY | O_APPEND, before + std::string(line, 8), "w8 error "},
+      // Standard output on `>`: another writer's lines may follow the part.
+      {"a shared file", Writers::shared, O_WRONLY, before + std::string(line, 8), "w8 error "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +154,7 @@ TEST_F(ThroughTheSeam, AFailedLineIsTakenBackOnlyWhenTheFileIsNotAppendedTo) {
     current = Script{{{8}, {-1, EFBIG}}, ""};
     const int fd = ::open(path.c_str(), c.flags);
     ::lseek(fd, 0, SEEK_END);
-    const Status status = write_line(Handle{fd}, line, 22);
+    const Status status = write_line(Handle{fd}, line, 22, c.writers);
     ::close(fd);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->native, EFBIG);
@@ -160,23 +163,25 @@ TEST_F(ThroughTheSeam, AFailedLineIsTakenBackOnlyWhenTheFileIsNotAppendedTo) {
   }
 }
 
-TEST_F(ThroughTheSeam, AFailedFirstLinePutsBackWhatItOverwroteButNeverOnAnAppend) {
+TEST_F(ThroughTheSeam, AFailedFirstLinePutsBackWhatItOverwroteOnlyOnAFileTheProgramWritesAlone) {
   const std::string before = "older content of the file, longer than a line\n";
   const char line[] = "  0.5000000  1425.000\r\n";
   struct Case {
     const char* name;
+    Writers writers;
     int flags;
     std::string after;
   } cases[] = {
-      {"opened for reading and writing", O_RDWR, before},
-      {"opened for appending", O_RDWR | O_APPEND, before + std::string(line, 8)},
+      {"the program's own file", Writers::program_alone, O_RDWR, before},
+      {"opened for appending", Writers::program_alone, O_RDWR | O_APPEND, before + std::string(line, 8)},
+      {"a shared file", Writers::shared, O_RDWR, std::string(line, 8) + before.substr(8)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     write_existing(before);
     current = Script{{{8}, {-1, ENOSPC}}, ""};
     const int fd = ::open(path.c_str(), c.flags);
-    const Status status = write_first_line(Handle{fd}, line, 22);
+    const Status status = write_first_line(Handle{fd}, line, 22, c.writers);
     ::close(fd);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(contents(), c.after);

@@ -63,7 +63,8 @@ TEST_F(Win32File, TheFirstLineCutsAFileButNeverOneOpenedForAppending) {
     const HANDLE h = open(c.access);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(win32::appends(h), c.appends);
-    const Status status = write_first_line(Handle{reinterpret_cast<std::intptr_t>(h)}, line.data(), line.size());
+    const Status status =
+        write_first_line(Handle{reinterpret_cast<std::intptr_t>(h)}, line.data(), line.size(), Writers::program_alone);
     CloseHandle(h);
     EXPECT_FALSE(status.has_value()) << (status ? status->code : 0);
     EXPECT_EQ(contents(), c.after);
@@ -73,7 +74,7 @@ TEST_F(Win32File, TheFirstLineCutsAFileButNeverOneOpenedForAppending) {
 TEST(Win32Handles, AHandleThatIsNoneFailsItsWriteAndIsNeverClosed) {
   for (const HANDLE none : {HANDLE{nullptr}, INVALID_HANDLE_VALUE}) {
     const Handle handle{reinterpret_cast<std::intptr_t>(none)};
-    const Status written = write_line(handle, "x\r\n", 3);
+    const Status written = write_line(handle, "x\r\n", 3, Writers::shared);
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->code, static_cast<std::uint32_t>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(close(handle).has_value());

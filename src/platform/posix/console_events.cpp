@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "platform/platform.h"
+#include "platform/posix/syscalls.h"
 
 namespace adequacy::platform {
 
@@ -14,8 +15,13 @@ ConsoleEventHandler event_handler = nullptr;
 // thread that computes, and a handler does only what is safe there. While
 // held, a signal is noted and served at the release.
 volatile std::sig_atomic_t held = 0;
-volatile std::sig_atomic_t pending = 0;
-// Set by the ending's claim: from then on every request to end is dropped.
+// The first signal that came and has not been served: it is the one that
+// ends the run, whatever comes a moment later. Set by compare-and-swap: a
+// fault signal another process sent may interrupt the handler of another.
+static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<int> first_pending{0};
+// Set by the hold that comes before the ending's claim: from then on every
+// request to end is dropped.
 volatile std::sig_atomic_t claimed = 0;
 
 constexpr int console_signals[] = {
@@ -29,7 +35,14 @@ constexpr int console_signals[] = {
 // fatal signal is pending, and a file must never end inside a line.
 constexpr int ending_signals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF};
 
-// Signal-safe.
+// Signals whose default action does not end the process, and the
+// processor's own faults: a blocked fault of the program's own is forced to
+// its default action by the kernel, so they must always reach the guard.
+constexpr int never_held[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGCHLD,
+                              SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
+
+// Signal-safe. Ends the run for `signal_number`, or returns when the ending
+// is already claimed.
 void deliver(int signal_number) {
   if (claimed != 0) return;
   switch (signal_number) {
@@ -40,17 +53,15 @@ void deliver(int signal_number) {
   }
 }
 
-// The handler of every console and ending signal. Signal-safe. When it
-// returns (the event was noted, or the run is already ending), the code it
+// The handler of every console and ending signal. Signal-safe. The signal
+// is noted unless one came first; unless held, the first is served at once.
+// When it returns (held, or the run is already ending), the code it
 // interrupted finds errno as it left it.
 void on_signal(int signal_number) {
   const int interrupted_errno = errno;
-  if (held != 0) {
-    // The first event is the one that ends the run.
-    if (pending == 0) pending = signal_number;
-  } else {
-    deliver(signal_number);
-  }
+  int none = 0;
+  first_pending.compare_exchange_strong(none, signal_number);
+  if (held == 0) posix::serve_held_event();
   errno = interrupted_errno;
 }
 
@@ -72,15 +83,15 @@ void start_console_events(ConsoleEventHandler handler) {
   // No SA_RESTART: a write blocked on a stalled pipe or terminal is
   // interrupted, and the event is served there.
   action.sa_flags = 0;
-  // While one of them is served, the others wait: an ending is not cut short
-  // by another.
-  posix::ending_signal_mask(action.sa_mask);
+  // While one of them is served, every signal that could end the process
+  // waits: an ending is not cut short by another.
+  posix::terminating_signal_mask(action.sa_mask);
   sigset_t unblock;
   sigemptyset(&unblock);
   for (const int s : console_signals) take_over(s, action, unblock);
   for (const int s : ending_signals) take_over(s, action, unblock);
   // A parent that blocked them would otherwise hold every event back.
-  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  posix::sys.sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
 void hold_console_events() {
@@ -92,32 +103,38 @@ void release_console_events() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   held = 0;
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  // A signal from here on is delivered at once; one noted before is served now.
+  // A signal from here on finds the one noted before, which is served first,
+  // whoever serves it.
   posix::serve_held_event();
 }
 
 void hold_ending_signals() {
+  // First the flag, then the mask: a signal that comes in between finds the
+  // flag and is dropped.
   claimed = 1;
   std::atomic_signal_fence(std::memory_order_seq_cst);
   sigset_t ending;
-  posix::ending_signal_mask(ending);
-  sigprocmask(SIG_BLOCK, &ending, nullptr);
+  posix::terminating_signal_mask(ending);
+  posix::sys.sigprocmask(SIG_BLOCK, &ending, nullptr);
 }
 
 namespace posix {
-void ending_signal_mask(sigset_t& mask) {
-  sigemptyset(&mask);
-  for (const int s : console_signals) sigaddset(&mask, s);
-  for (const int s : ending_signals) sigaddset(&mask, s);
+void terminating_signal_mask(sigset_t& mask) {
+  sigfillset(&mask);
+  for (const int s : never_held) sigdelset(&mask, s);
 }
 
 void request_ending(int signal_number) { on_signal(signal_number); }
 
 void serve_held_event() {
-  const int signal_number = pending;
+  const int signal_number = first_pending.load();
   if (signal_number == 0) return;
-  pending = 0;
+  // Still noted while it is served: a signal that interrupts this serves the
+  // same one. It returns only when the ending is already claimed (or, in a
+  // test, when the handler returns): then it is done.
   deliver(signal_number);
+  int served = signal_number;
+  first_pending.compare_exchange_strong(served, 0);
 }
 
 void end_by_default_action(int signal_number) {
@@ -131,7 +148,7 @@ void end_by_default_action(int signal_number) {
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal_number);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  sys.sigprocmask(SIG_UNBLOCK, &only, nullptr);
 }
 }  // namespace posix
 

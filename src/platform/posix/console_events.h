@@ -9,17 +9,19 @@
 
 namespace adequacy::platform::posix {
 
-// Signal-safe. The console and ending signals: held while any handler of the program
-// runs, and blocked for good once the ending is claimed. Fault signals are
-// not among them: a fault of the program's own (a walk that runs out of
-// stack) must still reach the guard; one another process sends is dropped
-// after the claim instead.
-void ending_signal_mask(sigset_t& mask);
+// Signal-safe. Every signal whose default action ends the process: held
+// while any handler of the program runs, and blocked for good from the hold
+// that comes before the ending's claim. Fault signals are not among them: a
+// fault of the program's own (a walk that runs out of stack) must still
+// reach the guard; one another process sends is dropped after the claim
+// instead.
+void terminating_signal_mask(sigset_t& mask);
 
 // Signal-safe. Whether a fault signal's si_code says another process sent it.
 bool sent_by_a_process(int si_code);
 
-// Delivers the event noted while held, if there is one. Signal-safe.
+// Delivers the first event noted while held, if there is one; it stays the
+// one that ends the run until it is served. Signal-safe.
 void serve_held_event();
 
 // A request to end the process by `signal_number`'s default action, without

@@ -45,15 +45,47 @@ bool written_by_standard_stream(int fd) {
 }
 }  // namespace
 
-OpenResult open_always(const char* path, Access access) {
-  // A terminal as the load file never becomes the controlling terminal of a
-  // run started without one (setsid, a service): its hang-up would end the
-  // run as a closed window.
-  const int flags = (access == Access::read_write ? O_RDWR : O_RDONLY) | O_CREAT | O_CLOEXEC | O_NOCTTY;
+namespace {
+int open_retried(const char* path, int flags) {
   int fd;
   do {
     fd = posix::sys.open(path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// A FIFO is written as `cat > fifo` writes it: opened for writing only, so
+// that a reader that leaves makes the next write fail (EPIPE) instead of the
+// program, its own reader, waiting for good on a full pipe. That open waits
+// for a reader (control-C still ends the wait). The FIFO must be the one
+// first opened: otherwise someone is changing the file, a sharing conflict.
+int reopen_fifo_for_writing(const char* path, int fd, const struct stat& opened) {
+  const int writer = open_retried(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  const int reason = errno;
+  posix::sys.close(fd);
+  if (writer < 0) {
+    errno = reason;
+    return -1;
+  }
+  struct stat reopened {};
+  if (posix::sys.fstat(writer, &reopened) != 0 || reopened.st_dev != opened.st_dev ||
+      reopened.st_ino != opened.st_ino) {
+    posix::sys.close(writer);
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  return writer;
+}
+}  // namespace
+
+OpenResult open_always(const char* path, Access access) {
+  // A terminal as the load file never becomes the controlling terminal of a
+  // run started without one (setsid, a service): its hang-up would end the
+  // run as a closed window. Reading alone never waits for a FIFO's writer:
+  // such a load file only fails its first write.
+  const int flags =
+      (access == Access::read_write ? O_RDWR : O_RDONLY | O_NONBLOCK) | O_CREAT | O_CLOEXEC | O_NOCTTY;
+  int fd = open_retried(path, flags);
   if (fd < 0) return {Handle{-1}, posix::from_errno(errno)};
   // Writers exclude every other opener; a reader excludes writers. A conflict
   // comes back as EWOULDBLOCK, a sharing violation. Only a file on disk has
@@ -61,8 +93,14 @@ OpenResult open_always(const char* path, Access access) {
   // /dev/null) would hold for every program on the machine, and refuse
   // another user's unrelated run.
   struct stat opened {};
+  const bool known = posix::sys.fstat(fd, &opened) == 0;
+  if (known && S_ISFIFO(opened.st_mode) && access == Access::read_write) {
+    fd = reopen_fifo_for_writing(path, fd, opened);
+    if (fd < 0) return {Handle{-1}, posix::from_errno(errno)};
+    return {Handle{fd}, std::nullopt};
+  }
   int locked = 0;
-  if (posix::sys.fstat(fd, &opened) != 0 || S_ISREG(opened.st_mode)) {
+  if (!known || S_ISREG(opened.st_mode)) {
     const int lock = (access == Access::read_write ? LOCK_EX : LOCK_SH) | LOCK_NB;
     do {
       locked = posix::sys.flock(fd, lock);

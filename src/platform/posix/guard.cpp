@@ -57,7 +57,7 @@ bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
   action.sa_sigaction = on_signal;
   action.sa_flags = SA_SIGINFO;
   // The fault's report is not cut short by a console event or a request to end.
-  posix::ending_signal_mask(action.sa_mask);
+  posix::terminating_signal_mask(action.sa_mask);
   for (const int signal_number : {SIGFPE, SIGILL}) sigaction(signal_number, &action, nullptr);
   // A stack that ran out has no room for its handler: that one runs on a
   // stack of its own.
@@ -66,6 +66,12 @@ bool run_guarded(void (*routine)(), ProcessorExceptionHandler handler) {
   alternate.ss_size = sizeof fault_stack;
   if (sigaltstack(&alternate, nullptr) == 0) action.sa_flags |= SA_ONSTACK;
   for (const int signal_number : {SIGSEGV, SIGBUS}) sigaction(signal_number, &action, nullptr);
+  // A fault blocked by the parent would be forced to its default action by
+  // the kernel, with no report.
+  sigset_t faults;
+  sigemptyset(&faults);
+  for (const int signal_number : {SIGFPE, SIGILL, SIGSEGV, SIGBUS}) sigaddset(&faults, signal_number);
+  sigprocmask(SIG_UNBLOCK, &faults, nullptr);
   posix::note_outermost_frame();
   // The signal mask is not restored on the way back: a handler's mask (and
   // the ending's, claimed before the jump) stays in force until the end.

@@ -98,11 +98,11 @@ Handle standard_output() { return Handle{STDOUT_FILENO}; }
 
 bool is_disk_file(Handle handle) { return is_regular(fd_of(handle)); }
 
-Status write_line(Handle handle, const char* bytes, std::size_t size) {
+Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
   const int fd = fd_of(handle);
   const posix::WriteOutcome outcome = posix::write_all(fd, bytes, size);
   if (outcome.reason == 0) return std::nullopt;
-  if (outcome.taken > 0 && is_regular(fd) && !appends(fd)) {
+  if (outcome.taken > 0 && writers == Writers::program_alone && is_regular(fd) && !appends(fd)) {
     // The line began `taken` bytes before the position.
     const off_t end = sys.lseek(fd, 0, SEEK_CUR);
     if (end >= 0) {
@@ -115,17 +115,27 @@ Status write_line(Handle handle, const char* bytes, std::size_t size) {
   return posix::from_errno(outcome.reason);
 }
 
-Status write_first_line(Handle handle, const char* bytes, std::size_t size) {
+Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
   const int fd = fd_of(handle);
   struct stat info {};
   // A device, a pipe or a terminal is not cut, as the shell's own `>` does
   // not cut one: nothing was there to keep. Nor is a file opened for
   // appending: at its end nothing older can show through.
-  if (sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || appends(fd)) return write_line(handle, bytes, size);
+  if (sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || appends(fd)) {
+    return write_line(handle, bytes, size, writers);
+  }
+  if (writers == Writers::shared) {
+    // The older content ends after the line; another writer's lines, before
+    // it at the shared position, stay. A failed line stays as far as it got.
+    if (const Status failed = write_line(handle, bytes, size, writers)) return failed;
+    const off_t position = sys.lseek(fd, 0, SEEK_CUR);
+    if (position < 0 || sys.ftruncate(fd, position) != 0) return posix::from_errno(errno);
+    return std::nullopt;
+  }
   Overwritten before;
   before.old_size = info.st_size;
   before.start = sys.lseek(fd, 0, SEEK_CUR);
-  if (before.start < 0) return write_line(handle, bytes, size);
+  if (before.start < 0) return write_line(handle, bytes, size, writers);
   if (before.start < info.st_size) {
     // A descriptor opened for writing only cannot read it: nothing to put back.
     const ssize_t n = sys.pread(fd, before.bytes, std::min(size, sizeof before.bytes), before.start);

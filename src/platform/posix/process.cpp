@@ -48,6 +48,9 @@ void prepare_process() {
 
 TextEncoding text_encoding() { return encoding; }
 
+// Every event comes as a signal on the one thread that computes.
+std::uintptr_t current_thread() { return 1; }
+
 // The exit status here is 8 bits wide: the low byte of the 32-bit code, which
 // for every fatal code of this program is its message number.
 void end_process(std::uint32_t status) { ::_exit(static_cast<int>(status & 0xFFu)); }

@@ -139,15 +139,27 @@ void prepare_stack_walk() {
 }
 
 __attribute__((noinline)) bool walk_stack(FrameVisitor visit, void* context) {
-  // A walk that runs out of stack (or meets memory it cannot read) faults:
-  // the frames visited so far stand, and the walk counts as failed.
+  // A walk that runs out of stack (or meets memory it cannot read, as an
+  // unwinder does on a smashed stack) faults: the frames visited so far
+  // stand, and the walk counts as failed. The mask is saved here and put
+  // back by the jump.
   if (sigsetjmp(walk_fault, 1) != 0) {
     walking = 0;
     return false;
   }
+  // Inside a fault's own handler its signal is blocked, and the kernel would
+  // force a blocked fault to its default action: the walk's fault must come
+  // back here instead.
+  sigset_t faults;
+  sigemptyset(&faults);
+  sigaddset(&faults, SIGSEGV);
+  sigaddset(&faults, SIGBUS);
+  sigset_t before;
+  sigprocmask(SIG_UNBLOCK, &faults, &before);
   walking = 1;
   const bool complete = walk_and_visit(visit, context);
   walking = 0;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   return complete;
 }
 

@@ -12,7 +12,7 @@ int get_status_flags(int fd) { return ::fcntl(fd, F_GETFL); }
 
 constexpr Syscalls the_system() {
   return {::write, ::pread,     ::pwrite, open_file, ::close, ::fstat, ::lseek, ::ftruncate, ::flock, get_status_flags,
-          ::poll};
+          ::poll,  ::sigprocmask};
 }
 }  // namespace
 

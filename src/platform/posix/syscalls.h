@@ -1,5 +1,5 @@
-// Every system call the POSIX backend makes for its outputs and files goes
-// through this one table, so a test can make any of them fail, take part of
+// Every system call the POSIX backend makes for its outputs and files, and
+// for the ending's signal mask, goes through this one table, so a test can make any of them fail, take part of
 // a line or be interrupted at a chosen moment. The entries are plain
 // function pointers, set before main and replaced only by tests; the calls
 // through them stay async-signal-safe as the system's own are.
@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -24,6 +25,7 @@ struct Syscalls {
   int (*flock)(int fd, int operation);
   int (*get_status_flags)(int fd);  // fcntl(fd, F_GETFL)
   int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
+  int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old);
 };
 
 // The system's own calls.

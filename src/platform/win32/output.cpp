@@ -102,23 +102,30 @@ Handle standard_output() { return Handle{reinterpret_cast<std::intptr_t>(GetStdH
 
 bool is_disk_file(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_DISK; }
 
-Status write_line(Handle handle, const char* bytes, std::size_t size) {
+Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
   const HANDLE h = handle_of(handle);
   const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size));
   if (outcome.reason == 0) return std::nullopt;
-  if (outcome.taken > 0 && may_cut(h)) {
+  if (outcome.taken > 0 && writers == Writers::program_alone && may_cut(h)) {
     const LONGLONG start = position_of(h) - outcome.taken;
     if (start >= 0) take_back(h, start, start, nullptr, 0, outcome.taken);
   }
   return error_of(outcome.reason);
 }
 
-Status write_first_line(Handle handle, const char* bytes, std::size_t size) {
+Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
   const HANDLE h = handle_of(handle);
   // A device, a pipe, a console or a handle opened for appending is written
   // like any line: nothing older can show through, or other writers' lines
   // must stay (and such a handle refuses the cut on Windows).
-  if (!may_cut(h)) return write_line(handle, bytes, size);
+  if (!may_cut(h)) return write_line(handle, bytes, size, writers);
+  if (writers == Writers::shared) {
+    // The older content ends after the line; another writer's lines, before
+    // it at the shared position, stay. A failed line stays as far as it got.
+    if (const Status failed = write_line(handle, bytes, size, writers)) return failed;
+    if (!SetEndOfFile(h)) return error_of(GetLastError());
+    return std::nullopt;
+  }
   const LONGLONG start = position_of(h);
   LARGE_INTEGER old_size{};
   // The older bytes the line will overwrite, to put back if it fails. A

@@ -21,6 +21,9 @@ void prepare_process() {
 TextEncoding text_encoding() { return encoding; }
 
 // The whole 32-bit condition code is the exit status.
+// The event's thread is the system's own, apart from the study's.
+std::uintptr_t current_thread() { return GetCurrentThreadId(); }
+
 void end_process(std::uint32_t status) { ExitProcess(status); }
 
 // STATUS_CONTROL_C_EXIT: what Windows itself gives a console program ended
