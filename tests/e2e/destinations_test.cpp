@@ -91,6 +91,35 @@ INSTANTIATE_TEST_SUITE_P(
                       DeviceCase{"dev_tty", LoadFileIs::link_to, "/dev/tty", true, StandardOutput::terminal}),
     [](const ::testing::TestParamInfo<DeviceCase>& param_info) { return std::string(param_info.param.name); });
 
+TEST_F(Destination, AFifoWhoseReaderLeavesEndsTheRunWithAFailedWrite) {
+  // `head -c 100000 ZAVPU.TXT`: the reader takes part of the records and
+  // goes. The program, never its own reader, fails its next write; it does
+  // not wait for good on a full pipe (the watchdog kills a run that does).
+  ASSERT_EQ(::mkfifo(path().c_str(), 0666), 0);
+  std::string received;
+  std::thread reader([&] {
+    const int fd = ::open(path().c_str(), O_RDONLY);
+    char buffer[4096];
+    while (fd >= 0 && received.size() < 100000) {
+      const ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  ChildOptions o = options();
+  o.argv = {"/usr/bin/timeout", "-s", "KILL", "60", program};
+  const ChildResult result = run_child(o);
+  reader.join();
+
+  EXPECT_EQ(result.exit_status, 38) << "signal " << result.signal;
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 2u) << result.err;
+  EXPECT_EQ(lines[0], "adequacy: Broken pipe\r\r");
+  EXPECT_EQ(lines[1], "adequacy: severe (38): error during write, unit 5, file " + path() + "\r\r");
+  EXPECT_EQ(received.substr(0, 100000), complete_load_file().substr(0, 100000));
+}
+
 TEST_F(Destination, TwoRunsMayWriteToTheSameDeviceAtOnce) {
   // Two users' runs in two directories, each ZAVPU.TXT a link to /dev/null:
   // a device is nobody's file, and neither run refuses the other.

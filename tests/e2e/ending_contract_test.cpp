@@ -140,46 +140,56 @@ INSTANTIATE_TEST_SUITE_P(Senders, QueuedFaultSignal,
                                            SentFault{"ill_any_negative", SIGILL, -60}),
                          [](const ::testing::TestParamInfo<SentFault>& p) { return std::string(p.param.name); });
 
-// --- A log that another process appends to, under a size limit ----------------
+// --- A log that another process writes to, under a size limit ----------------
 
-TEST_F(Streams, AnAppendedLogIsNeverCutUnderAnotherWriter) {
+TEST_F(Streams, ASharedLogIsNeverCutUnderAnotherWriter) {
   // Every run's first line fails part way (the file-size limit) while the
-  // other writer appends the moment the log grows: its line must stay.
-  const std::string log = directory + "/log";
-  const std::string before(100, '-');
-  constexpr int runs = 20;
-  int writer_lines = 0;
-  for (int run = 0; run < runs; ++run) {
-    write_file(log, before);
-    std::atomic<bool> done{false};
-    bool wrote = false;
-    std::thread writer([&] {
-      while (!done) {
-        struct stat info {};
-        if (::stat(log.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(before.size())) {
-          const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
-          wrote = fd >= 0 && ::write(fd, "writer\n", 7) == 7;
-          if (fd >= 0) ::close(fd);
-          return;
+  // other writer appends the moment the log grows: its line must stay,
+  // whether standard output appends (`>>`) or writes where it stands (`>`,
+  // as `make -j > log` or a service's log file share it).
+  struct Case {
+    const char* name;
+    const char* redirection;
+    std::string before;  // the log before the run, after the shell's own truncation
+  } cases[] = {{"appended", ">>", std::string(100, '-')}, {"written where it stands", ">", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string log = directory + "/log";
+    constexpr int runs = 20;
+    int writer_lines = 0;
+    for (int run = 0; run < runs; ++run) {
+      write_file(log, c.before);
+      std::atomic<bool> done{false};
+      bool wrote = false;
+      std::thread writer([&] {
+        while (!done) {
+          struct stat info {};
+          if (::stat(log.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(c.before.size())) {
+            const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
+            wrote = fd >= 0 && ::write(fd, "writer\n", 7) == 7;
+            if (fd >= 0) ::close(fd);
+            return;
+          }
         }
+      });
+      ChildOptions o = options();
+      o.argv = {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirection + " log", program};
+      o.file_size_limit = static_cast<long>(c.before.size()) + 10;
+      const ChildResult result = run_child(o);
+      std::this_thread::sleep_for(5ms);
+      done = true;
+      writer.join();
+      EXPECT_EQ(result.exit_status, 38) << result.err;
+      const std::string after = read_file(log);
+      EXPECT_EQ(after.substr(0, c.before.size() + 10), c.before + notice_and_rates.substr(0, 10)) << "run " << run;
+      EXPECT_EQ(after.find('\0'), std::string::npos) << "run " << run;
+      if (wrote) {
+        ++writer_lines;
+        EXPECT_NE(after.find("writer\n"), std::string::npos) << "run " << run << ": the other writer's line is lost";
       }
-    });
-    ChildOptions o = options();
-    o.argv = {"/bin/sh", "-c", "exec \"$0\" >> log", program};
-    o.file_size_limit = static_cast<long>(before.size()) + 10;
-    const ChildResult result = run_child(o);
-    std::this_thread::sleep_for(5ms);
-    done = true;
-    writer.join();
-    EXPECT_EQ(result.exit_status, 38) << result.err;
-    const std::string after = read_file(log);
-    EXPECT_EQ(after.substr(0, before.size() + 10), before + notice_and_rates.substr(0, 10)) << "run " << run;
-    if (wrote) {
-      ++writer_lines;
-      EXPECT_NE(after.find("writer\n"), std::string::npos) << "run " << run << ": the other writer's line is lost";
     }
+    EXPECT_GT(writer_lines, 0);
   }
-  EXPECT_GT(writer_lines, 0);
 }
 
 // --- Non-blocking pipes that are full for a moment ----------------------------

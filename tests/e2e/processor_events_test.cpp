@@ -84,6 +84,29 @@ INSTANTIATE_TEST_SUITE_P(
               "COPT(x) = v <", "build_outage_tabl"}),
     [](const ::testing::TestParamInfo<Event>& param_info) { return std::string(param_info.param.alteration); });
 
+TEST(ProcessorEventOnASmashedStack, AFaultInsideTheWalkEndsTheTracebackAndKeepsTheStatus) {
+#if !defined(__x86_64__) && !defined(__aarch64__)
+  GTEST_SKIP() << "the smashed return address sits beside the frame pointer on x86-64 and AArch64 only";
+#endif
+  // The walk of an access violation's report faults inside the handler of
+  // that access violation: the report stands, the traceback ends as any walk
+  // that faults does, and the status is the access violation's.
+  const std::string directory = make_temp_directory();
+  ChildOptions options;
+  options.argv = {altered_program, "smashed"};
+  options.directory = directory;
+  const ChildResult result = run_child(options);
+  remove_tree(directory);
+  EXPECT_EQ(result.exit_status, 157) << "signal " << result.signal;
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 3u) << result.err;
+  EXPECT_EQ(lines[0], "adequacy: severe (157): Program Exception - access violation\r\r");
+  EXPECT_EQ(lines[1], traceback_header);
+  Frame frame;
+  for (std::size_t i = 2; i + 2 < lines.size(); ++i) EXPECT_TRUE(parse_frame(lines[i], frame)) << lines[i];
+  EXPECT_EQ(lines.back(), "Stack trace terminated abnormally.\r");
+}
+
 TEST(ProcessorEventFree, TheUnalteredStudyRunsCleanUnderTheSameProgram) {
   const std::string directory = make_temp_directory();
   ChildOptions options;

@@ -14,6 +14,17 @@ using adequacy::study::TestSystem;
 TestSystem altered = adequacy::study::test_system;
 
 void run_altered() { adequacy::study::run_study_of(altered); }
+
+// An access violation on a smashed stack: the routine's own return address
+// is overwritten first (beside the saved frame pointer, where the frame's
+// unwind rule finds it), so the walk of the fault's report meets an address
+// it cannot read, as an unwinder does after a buffer overrun.
+__attribute__((noinline)) void fault_on_a_smashed_stack() {
+  auto** frame = static_cast<void**>(__builtin_frame_address(0));
+  frame[1] = reinterpret_cast<void*>(0x10);
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -28,8 +39,10 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(alteration, "underflow") == 0) {
     // Without the floor the outage table stores subnormal probabilities.
     altered.TRUNCP = 0.0f;
+  } else if (std::strcmp(alteration, "smashed") == 0) {
+    adequacy::runtime::program_entry(fault_on_a_smashed_stack);
   } else if (std::strcmp(alteration, "none") != 0) {
-    std::fprintf(stderr, "usage: altered_study overflow|bounds|underflow|none\n");
+    std::fprintf(stderr, "usage: altered_study overflow|bounds|underflow|smashed|none\n");
     return 64;
   }
   adequacy::runtime::program_entry(run_altered);
