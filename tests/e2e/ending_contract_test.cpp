@@ -97,6 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         LaterSignal{"control_c_then_kill_segv", nullptr, false, true, SIGSEGV, 0, -1, control_c_line.c_str()},
         LaterSignal{"control_c_then_queued_bus", nullptr, false, true, SIGBUS, SI_TIMER, -1, control_c_line.c_str()},
         LaterSignal{"control_c_then_control_break", nullptr, false, true, SIGQUIT, 0, -1, control_c_line.c_str()},
+        // Signals the program never handles, whose default action ends it.
+        LaterSignal{"control_c_then_realtime", nullptr, false, true, SIGRTMIN + 1, 0, -1, control_c_line.c_str()},
+        LaterSignal{"control_c_then_cpu_limit", nullptr, false, true, SIGXCPU, 0, -1, control_c_line.c_str()},
+        LaterSignal{"severe_write_then_realtime", nullptr, true, false, SIGRTMAX, 0, 38,
+                    "adequacy: No space left on device\r\r\nadequacy: severe (38): error during write, unit 5, file "},
+        LaterSignal{"severe_write_then_sigio", nullptr, true, false, SIGIO, 0, 38,
+                    "adequacy: No space left on device\r\r\nadequacy: severe (38): error during write, unit 5, file "},
         LaterSignal{"severe_write_then_sigterm", nullptr, true, false, SIGTERM, 0, 38,
                     "adequacy: No space left on device\r\r\nadequacy: severe (38): error during write, unit 5, file "},
         LaterSignal{"severe_write_then_control_c", nullptr, true, false, SIGINT, 0, 38,
@@ -104,6 +111,24 @@ INSTANTIATE_TEST_SUITE_P(
         LaterSignal{"underflow_trap_then_sigterm", "underflow", false, false, SIGTERM, 0, 74,
                     "adequacy: error (74): floating underflow\r\r\n"}),
     [](const ::testing::TestParamInfo<LaterSignal>& p) { return std::string(p.param.name); });
+
+// --- An event while a line waits on a pipe nobody reads ----------------------
+
+TEST_F(Streams, AControlCWhileTheFirstLineWaitsOnAStalledPipeIsServedAtOnce) {
+  // Nothing of the line is out, and the reader may never come: the event
+  // ends the run there, without the line.
+  ChildOptions o = options();
+  o.stall_output = true;
+  o.while_stalled = [](int pid) {
+    wait_until_blocked_in_a_pipe(pid);
+    ::kill(pid, SIGINT);
+    std::this_thread::sleep_for(300ms);
+  };
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.signal, SIGINT) << "exit status " << result.exit_status;
+  EXPECT_EQ(result.err, control_c_line);
+  EXPECT_EQ(result.out, "");
+}
 
 // --- Fault signals another process sent, with any code ------------------------
 

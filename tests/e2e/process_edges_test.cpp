@@ -222,6 +222,52 @@ TEST_F(ProcessEdge, OnlyTheIgnoredSignalStaysIgnored) {
   EXPECT_EQ(result.err, "adequacy: error (200): program aborting due to control-C event\r\r\n");
 }
 
+// --- Signals the parent left blocked ------------------------------------------
+
+struct BlockedSignal {
+  const char* name;
+  const char* alteration;  // nullptr: the program itself, sent `signal` at the marker
+  int signal;
+  int exit_status;  // -1: ended by `signal`
+  const char* report;
+};
+void PrintTo(const BlockedSignal& value, std::ostream* out) { *out << value.name; }
+
+class InheritedBlock : public ProcessEdge, public ::testing::WithParamInterface<BlockedSignal> {};
+
+TEST_P(InheritedBlock, IsUnblockedSoTheEventStillEndsTheRun) {
+  // A parent (a service manager, a script's trap) started the program with
+  // these blocked: control-C, a request to end and the underflow trap must
+  // still reach the program.
+  const BlockedSignal& c = GetParam();
+  ChildOptions o = options();
+  o.blocked_signals = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGFPE, SIGSEGV};
+  if (c.alteration != nullptr) {
+    o.argv = {altered_program, c.alteration};
+  } else {
+    o.marker = notice_and_rates;
+    o.at_marker = [&](int pid) { ::kill(pid, c.signal); };
+  }
+  const ChildResult result = run_child(o);
+  if (c.exit_status < 0) {
+    EXPECT_EQ(result.signal, c.signal) << "exit status " << result.exit_status;
+  } else {
+    EXPECT_EQ(result.exit_status, c.exit_status) << "signal " << result.signal;
+  }
+  EXPECT_EQ(result.err.substr(0, std::string(c.report).size()), c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InheritedBlock,
+    ::testing::Values(
+        BlockedSignal{"control_c", nullptr, SIGINT, -1, "adequacy: error (200): program aborting due to control-C event\r\r\n"},
+        BlockedSignal{"terminate", nullptr, SIGTERM, -1, ""},
+        BlockedSignal{"underflow_trap", "underflow", SIGFPE, 74, "adequacy: error (74): floating underflow\r\r\n"},
+        // A blocked fault of the program's own would be forced to its default action.
+        BlockedSignal{"access_violation", "smashed", SIGSEGV, 157,
+                      "adequacy: severe (157): Program Exception - access violation\r\r\n"}),
+    [](const ::testing::TestParamInfo<BlockedSignal>& param_info) { return std::string(param_info.param.name); });
+
 // --- A small stack ----------------------------------------------------------
 
 class SmallStack : public ProcessEdge, public ::testing::WithParamInterface<int> {};

@@ -147,6 +147,10 @@ ChildResult run_child(const ChildOptions& options) {
       std::signal(s, SIG_DFL);
     }
     for (const int s : options.ignored_signals) std::signal(s, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int s : options.blocked_signals) sigaddset(&blocked, s);
+    ::sigprocmask(SIG_BLOCK, &blocked, nullptr);
     for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, options.file_size_limit},
                                           std::pair{RLIMIT_NOFILE, options.open_files_limit},
                                           std::pair{RLIMIT_AS, options.address_space_limit}}) {

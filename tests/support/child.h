@@ -31,6 +31,7 @@ struct ChildOptions {
   long open_files_limit = -1;       // RLIMIT_NOFILE, when not -1
   long address_space_limit = -1;    // RLIMIT_AS in bytes, when not -1
   std::vector<int> ignored_signals; // left ignored by the parent, as nohup does
+  std::vector<int> blocked_signals; // left blocked by the parent
   bool without_proc = false;        // an empty /proc in a mount namespace of its own (root only)
   bool own_process_group = false;   // as a shell's foreground job: at_marker's pid is the group's too
   bool controlling_terminal = false; // StandardOutput::terminal is the session's /dev/tty

@@ -52,6 +52,17 @@ int scripted_poll(pollfd*, nfds_t, int) {
   ++script->polls;
   return 1;
 }
+// The put-back's pwrite is interrupted this many times before it runs.
+int pwrite_interruptions = 0;
+ssize_t interrupted_pwrite(int fd, const void* bytes, size_t size, off_t offset) {
+  if (pwrite_interruptions > 0) {
+    --pwrite_interruptions;
+    script->log += "EINTR ";
+    errno = EINTR;
+    return -1;
+  }
+  return posix::system_calls.pwrite(fd, bytes, size, offset);
+}
 int counted_ftruncate(int fd, off_t length) {
   script->log += "truncate ";
   return posix::system_calls.ftruncate(fd, length);
@@ -64,6 +75,7 @@ class ThroughTheSeam : public ::testing::Test {
     sys.write = scripted_write;
     sys.poll = scripted_poll;
     sys.ftruncate = counted_ftruncate;
+    sys.pwrite = interrupted_pwrite;
     char name[] = "/tmp/adequacy-seam-XXXXXX";
     const int fd = ::mkstemp(name);
     ASSERT_GE(fd, 0);
@@ -171,8 +183,10 @@ TEST_F(ThroughTheSeam, AFailedFirstLinePutsBackWhatItOverwroteOnlyOnAFileTheProg
     Writers writers;
     int flags;
     std::string after;
+    int interruptions = 0;  // of the put-back, which is then tried again
   } cases[] = {
       {"the program's own file", Writers::program_alone, O_RDWR, before},
+      {"its put-back interrupted", Writers::program_alone, O_RDWR, before, 2},
       {"opened for appending", Writers::program_alone, O_RDWR | O_APPEND, before + std::string(line, 8)},
       {"a shared file", Writers::shared, O_RDWR, std::string(line, 8) + before.substr(8)},
   };
@@ -180,6 +194,7 @@ TEST_F(ThroughTheSeam, AFailedFirstLinePutsBackWhatItOverwroteOnlyOnAFileTheProg
     SCOPED_TRACE(c.name);
     write_existing(before);
     current = Script{{{8}, {-1, ENOSPC}}, ""};
+    pwrite_interruptions = c.interruptions;
     const int fd = ::open(path.c_str(), c.flags);
     const Status status = write_first_line(Handle{fd}, line, 22, c.writers);
     ::close(fd);
@@ -244,6 +259,12 @@ int failing_close(int fd) {
   errno = EIO;
   return -1;
 }
+// Linux closes the descriptor all the same when close is interrupted.
+int interrupted_close(int fd) {
+  posix::system_calls.close(fd);
+  errno = EINTR;
+  return -1;
+}
 
 // The load file as the exit sequence sees it, on a real descriptor.
 class TestOutput : public runtime::ConnectedOutput {
@@ -278,6 +299,15 @@ TEST_F(CloseFailureDeathTest, IsSevere28AtANormalEndAndInAConsoleEventsEnding) {
         runtime::on_console_event(ConsoleEvent::control_c);
       },
       ends_with_28, std::string("program aborting due to control-C event\r\r\n") + close_error);
+  // An interrupted close is no failure: the run ends as it would have.
+  EXPECT_EXIT(
+      {
+        sys.close = interrupted_close;
+        static TestOutput output(::open(path.c_str(), O_WRONLY));
+        runtime::register_output(output);
+        runtime::stop_run();
+      },
+      ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

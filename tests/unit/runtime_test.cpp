@@ -100,6 +100,10 @@ TEST(Escaping, WhatTheLocaleCannotPrintIsEscapedAndTheRestStays) {
       {"a cut-off sequence", "ab\xE6\x97", TextEncoding::utf8, "ab\\346\\227"},
       {"a surrogate", "\xED\xA0\x80", TextEncoding::utf8, "\\355\\240\\200"},
       {"C1 bytes in an 8-bit locale", "\x9D" "0;t\x9C", TextEncoding::single_byte, "\\2350;t\\234"},
+      // 0x80 and 0x9F are the first and the last C1 control.
+      {"the C1 range's ends in an 8-bit locale", "\x80" "a\x9F", TextEncoding::single_byte, "\\200a\\237"},
+      {"the C1 range's ends in UTF-8", "\xC2\x80" "a\xC2\x9F" "\xC2\xA0", TextEncoding::utf8,
+       "\\302\\200a\\302\\237\xC2\xA0"},
       {"Latin-1 letters in an 8-bit locale", "caf\xE9", TextEncoding::single_byte, "caf\xE9"},
       {"UTF-8 of a C1 in an 8-bit locale", "\xC2\x9D", TextEncoding::single_byte, "\xC2\\235"},
       {"a backslash is a character", "a\\b", TextEncoding::utf8, "a\\b"},
@@ -136,12 +140,19 @@ TEST(Escaping, AColumnIsCutBetweenWholeCharactersAndEscapes) {
   }
 }
 
-TEST(Escaping, AFullBufferNeverEndsInPartOfAnEscape) {
-  TextBuffer<6> out;
+// "ab", then "c" and an escape of four bytes: with three bytes left the
+// escape is left out whole; with exactly four it goes in whole.
+template <std::size_t Capacity>
+std::pair<std::string, bool> ab_then_c_and_an_escape() {
+  TextBuffer<Capacity> out;
   out.append("ab", 2);
   out.append_escaped("c\033", 2, platform::TextEncoding::utf8);
-  EXPECT_EQ(std::string(out.data(), out.size()), "abc");
-  EXPECT_FALSE(out.fits());
+  return {std::string(out.data(), out.size()), out.fits()};
+}
+
+TEST(Escaping, AFullBufferNeverEndsInPartOfAnEscape) {
+  EXPECT_EQ(ab_then_c_and_an_escape<6>(), std::make_pair(std::string("abc"), false));
+  EXPECT_EQ(ab_then_c_and_an_escape<7>(), std::make_pair(std::string("abc\\033"), true));
 }
 
 TEST(Traceback, TheStudysRoutinesAreToldByTheirNamespaceNotByAPath) {
