@@ -281,7 +281,11 @@ TEST_P(SmallStack, AFailedWriteIsStillReported) {
   // found so far stand and the traceback says it ended abnormally.
   ASSERT_EQ(::symlink("/dev/full", path().c_str()), 0);
   ChildOptions o = options();
-  o.argv = {"/bin/sh", "-c", "ulimit -s " + std::to_string(GetParam()) + " && exec \"$0\"", program};
+  // The kernel starts the stack up to 8 KiB below its top at random (x86-64's
+  // stack alignment), under the environment and the arguments: at 16 KiB
+  // the dynamic loader itself ran out now and then, before main. So the
+  // smallest size leaves those 8 KiB spare, and the environment is empty.
+  o.argv = {"/bin/sh", "-c", "ulimit -s " + std::to_string(GetParam()) + " && exec /usr/bin/env -i \"$0\"", program};
   const ChildResult result = run_child(o);
 
   EXPECT_EQ(result.exit_status, 38) << "signal " << result.signal;
@@ -298,7 +302,7 @@ TEST_P(SmallStack, AFailedWriteIsStillReported) {
   EXPECT_TRUE(parse_frame(last, frame) || last == "Stack trace terminated abnormally.\r") << last;
 }
 
-INSTANTIATE_TEST_SUITE_P(Kilobytes, SmallStack, ::testing::Values(16, 32),
+INSTANTIATE_TEST_SUITE_P(Kilobytes, SmallStack, ::testing::Values(24, 32),
                          [](const ::testing::TestParamInfo<int>& param_info) {
                            return std::to_string(param_info.param) + "_KiB";
                          });
