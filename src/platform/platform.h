@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/character_set.h"
+
 namespace adequacy::platform {
 
 // System error codes travel in the Windows numbering, because the choice of
@@ -71,12 +73,11 @@ Status close(Handle handle);
 // that fails. Signal-safe.
 void write_standard_error(const char* bytes, std::size_t size);
 
-// How the user's terminal reads bytes beyond ASCII, as the locale (or the
-// console's code page) says, decided once by prepare_process: in UTF-8 as
-// characters, otherwise byte by byte. Only this follows the locale; the
-// program's own texts and numbers never do. Signal-safe.
-enum class TextEncoding { utf8, single_byte };
-TextEncoding text_encoding();
+// How the user's terminal shows bytes beyond ASCII, as the locale (or the
+// code page) says, decided once by prepare_process from its own mapping.
+// Only this follows the locale; the program's own texts and numbers never
+// do. Signal-safe.
+const CharacterSet& character_set();
 
 // --- Files ------------------------------------------------------------------
 

@@ -1,5 +1,9 @@
 #include "runtime/report_line.h"
 
+#include <cstdint>
+#include <cstring>
+
+#include "platform/platform.h"
 #include "runtime/messages.h"
 
 namespace adequacy::runtime {
@@ -25,7 +29,11 @@ void append_message(ReportBuffer& out, ConditionCode code, ReportArguments argum
       if (c[1] == 'd') {
         out.append_integer(next->integer);
       } else {
-        out.append_escaped(next->text != nullptr ? next->text : "", platform::text_encoding());
+        // The rest of the message (its line's end) always has its room:
+        // each byte of it, and a CR before each LF.
+        const char* text_argument = next->text != nullptr ? next->text : "";
+        out.append_escaped(text_argument, std::strlen(text_argument), platform::character_set(), SIZE_MAX,
+                           2 * std::strlen(c + 2));
       }
       ++next;
     }

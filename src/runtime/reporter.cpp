@@ -1,5 +1,7 @@
 #include "runtime/reporter.h"
 
+#include <cstdint>
+
 #include "runtime/ending.h"
 #include "runtime/traceback.h"
 
@@ -67,7 +69,8 @@ void report_io_failure(ConditionCode code, std::int32_t unit, const char* file_n
       std::size_t body = length;
       if (body > 0 && system_text[body - 1] == '\n') --body;
       if (body > 0 && system_text[body - 1] == '\r') --body;
-      system_error_line.append_escaped(system_text, body, platform::text_encoding());
+      // The line's end always has its room.
+      system_error_line.append_escaped(system_text, body, platform::character_set(), SIZE_MAX, 2);
       system_error_line.append("\r\n");
     } else {
       system_error_line.append("FormatMessage failed for sysmem message number ");

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/platform.h"
+
 namespace adequacy::runtime {
 
 namespace {
@@ -62,7 +64,7 @@ const char* base_name(const char* path) {
 // started by, which anyone may choose), escaped, cut to `columns` between
 // whole characters and escapes, and padded to them.
 bool append_column(ReportBuffer& out, std::string_view text, std::size_t columns) {
-  const std::size_t used = out.append_escaped(text.data(), text.size(), platform::text_encoding(), columns);
+  const std::size_t used = out.append_escaped(text.data(), text.size(), platform::character_set(), columns);
   return out.fits() && out.append_repeated(' ', columns - used);
 }
 
@@ -81,7 +83,7 @@ bool append_frame(ReportBuffer& out, const platform::Frame& frame) {
               out.append("  ") && out.append_repeated(' ', 10 - line_length) && out.append(line, line_length) &&
               out.append("  ");
   if (fits) {
-    out.append_escaped(source.data(), source.size(), platform::text_encoding());
+    out.append_escaped(source.data(), source.size(), platform::character_set(), SIZE_MAX, 2);
     fits = out.fits() && out.append("\n");
   }
   if (!fits) out.truncate(start);

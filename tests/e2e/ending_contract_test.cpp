@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "../support/locales.h"
 #include "report.h"
 #include "run_directory.h"
 
@@ -251,6 +252,7 @@ struct Locale {
   const char* name;
   const char* setting;
   const char* shown;  // the directory's name as the report shows it
+  bool made_here = false;  // one of eight_bit_locales()
 };
 void PrintTo(const Locale& value, std::ostream* out) { *out << value.name; }
 
@@ -264,7 +266,8 @@ TEST_P(ControlsInAName, AreEscapedAsTheLocaleNeeds) {
   ASSERT_EQ(::symlink("/dev/full", (sub + "/ZAVPU.TXT").c_str()), 0);
   ChildOptions o = options();
   o.directory = sub;
-  o.argv = {"/usr/bin/env", std::string("LC_ALL=") + GetParam().setting, program};
+  if (GetParam().made_here && eight_bit_locales().empty()) GTEST_SKIP() << "localedef could not make the locale";
+  o.argv = {"/usr/bin/env", "LOCPATH=" + eight_bit_locales(), std::string("LC_ALL=") + GetParam().setting, program};
   const ChildResult result = run_child(o);
   EXPECT_EQ(result.exit_status, 38);
   const std::vector<std::string> lines = lines_of(result.err);
@@ -277,8 +280,12 @@ INSTANTIATE_TEST_SUITE_P(Locales, ControlsInAName,
                          ::testing::Values(
                              // Both forms are controls or invalid: escaped.
                              Locale{"utf8", "C.UTF-8", "a\\302\\235b\\235c"},
-                             // Byte by byte: C2 is a letter there, 9D a control.
-                             Locale{"c", "C", "a\xC2\\235b\\235c"}),
+                             // Byte by byte, as ls -b: no byte above 0x7F is printable.
+                             Locale{"c", "C", "a\\302\\235b\\235c"},
+                             // C2 is a letter in Latin-1, 9D a C1 control.
+                             Locale{"latin1", "en_US.ISO-8859-1", "a\xC2\\235b\\235c", true},
+                             // KOI8-R has printable characters in every byte.
+                             Locale{"koi8r", "ru_RU.KOI8-R", "a\xC2\x9D" "b\x9D" "c", true}),
                          [](const ::testing::TestParamInfo<Locale>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -82,41 +82,71 @@ TEST(Traceback, RoutineNamesFromMangledAndPlainNames) {
   for (const auto& [name, expected] : cases) EXPECT_EQ(routine_name(name), expected) << name;
 }
 
-// Outside text as a terminal in the user's locale would show it. The
-// escapes are the bytes' octal values; U+0085 is C2 85, U+00E9 (e acute) C3 A9.
-TEST(Escaping, WhatTheLocaleCannotPrintIsEscapedAndTheRestStays) {
-  using platform::TextEncoding;
+// Outside text as a terminal in the user's character set would show it. The
+// escapes are the bytes' octal values; U+0085 is C2 85, U+00E9 (e acute)
+// C3 A9, U+202E (right-to-left override) E2 80 AE, U+FEFF EF BB BF.
+using platform::CharacterSet;
+const CharacterSet utf8 = CharacterSet::utf8();
+const CharacterSet c_locale = CharacterSet::ascii();
+const CharacterSet latin1 = CharacterSet::single_byte_from(0xA0);  // ISO 8859-1: C1 controls, then letters
+const CharacterSet koi8r = CharacterSet::single_byte_from(0x80);   // box drawing and letters throughout
+// Shift JIS: lead bytes 81-9F and E0-FC, half-width katakana A1-DF alone.
+const CharacterSet shift_jis = [] {
+  CharacterSet set(CharacterSet::Kind::double_byte);
+  for (int b = 0x81; b <= 0x9F; ++b) set.lead(static_cast<unsigned char>(b));
+  for (int b = 0xE0; b <= 0xFC; ++b) set.lead(static_cast<unsigned char>(b));
+  for (int b = 0xA1; b <= 0xDF; ++b) set.show(static_cast<unsigned char>(b));
+  return set;
+}();
+const CharacterSet euc_jp = CharacterSet(CharacterSet::Kind::multibyte);
+
+TEST(Escaping, WhatTheCharacterSetCannotShowIsEscapedAndTheRestStays) {
   const struct {
     const char* name;
     std::string text;
-    TextEncoding encoding;
+    const CharacterSet& set;
     std::string shown;
   } cases[] = {
-      {"controls anywhere", "a\nb\033c\177", TextEncoding::utf8, "a\\012b\\033c\\177"},
-      {"UTF-8 letters stay", "caf\xC3\xA9 \xE6\x97\xA5", TextEncoding::utf8, "caf\xC3\xA9 \xE6\x97\xA5"},
-      {"a C1 control in UTF-8", "x\xC2\x9D" "0;title\xC2\x9C", TextEncoding::utf8, "x\\302\\2350;title\\302\\234"},
-      {"a raw C1 byte is invalid UTF-8", "\x9D", TextEncoding::utf8, "\\235"},
-      {"an overlong form", "\xC0\xAF", TextEncoding::utf8, "\\300\\257"},
-      {"a cut-off sequence", "ab\xE6\x97", TextEncoding::utf8, "ab\\346\\227"},
-      {"a surrogate", "\xED\xA0\x80", TextEncoding::utf8, "\\355\\240\\200"},
-      {"C1 bytes in an 8-bit locale", "\x9D" "0;t\x9C", TextEncoding::single_byte, "\\2350;t\\234"},
-      // 0x80 and 0x9F are the first and the last C1 control.
-      {"the C1 range's ends in an 8-bit locale", "\x80" "a\x9F", TextEncoding::single_byte, "\\200a\\237"},
-      {"the C1 range's ends in UTF-8", "\xC2\x80" "a\xC2\x9F" "\xC2\xA0", TextEncoding::utf8,
-       "\\302\\200a\\302\\237\xC2\xA0"},
-      {"Latin-1 letters in an 8-bit locale", "caf\xE9", TextEncoding::single_byte, "caf\xE9"},
-      {"UTF-8 of a C1 in an 8-bit locale", "\xC2\x9D", TextEncoding::single_byte, "\xC2\\235"},
-      {"a backslash is a character", "a\\b", TextEncoding::utf8, "a\\b"},
+      {"controls anywhere", "a\nb\033c\177", utf8, "a\\012b\\033c\\177"},
+      {"UTF-8 letters stay", "caf\xC3\xA9 \xE6\x97\xA5", utf8, "caf\xC3\xA9 \xE6\x97\xA5"},
+      {"a C1 control in UTF-8", "x\xC2\x9D" "0;title\xC2\x9C", utf8, "x\\302\\2350;title\\302\\234"},
+      // 0x80 and 0x9F are the first and the last C1 control; U+00A0 is no control.
+      {"the C1 range's ends in UTF-8", "\xC2\x80" "a\xC2\x9F" "\xC2\xA0", utf8, "\\302\\200a\\302\\237\xC2\xA0"},
+      {"a raw C1 byte is invalid UTF-8", "\x9D", utf8, "\\235"},
+      {"an overlong form", "\xC0\xAF", utf8, "\\300\\257"},
+      {"a cut-off sequence", "ab\xE6\x97", utf8, "ab\\346\\227"},
+      {"a surrogate", "\xED\xA0\x80", utf8, "\\355\\240\\200"},
+      {"a bidi override", "a\xE2\x80\xAE" "b", utf8, "a\\342\\200\\256b"},
+      {"a bidi isolate, U+2069", "\xE2\x81\xA9", utf8, "\\342\\201\\251"},
+      {"zero width space and byte order mark", "\xE2\x80\x8B\xEF\xBB\xBF", utf8,
+       "\\342\\200\\213\\357\\273\\277"},
+      {"line and paragraph separators", "\xE2\x80\xA8\xE2\x80\xA9", utf8, "\\342\\200\\250\\342\\200\\251"},
+      {"noncharacters U+FFFF and U+FDD0", "\xEF\xBF\xBF\xEF\xB7\x90", utf8, "\\357\\277\\277\\357\\267\\220"},
+      {"a noncharacter of plane 1, U+1FFFE", "\xF0\x9F\xBF\xBE", utf8, "\\360\\237\\277\\276"},
+      {"a tag character, U+E0041", "\xF3\xA0\x81\x81", utf8, "\\363\\240\\201\\201"},
+      {"signs next to the hidden ones stay: U+2027, U+202F, U+FFFD", "\xE2\x80\xA7\xE2\x80\xAF\xEF\xBF\xBD", utf8,
+       "\xE2\x80\xA7\xE2\x80\xAF\xEF\xBF\xBD"},
+      {"the C locale shows no byte above 0x7F, as ls -b", "caf\xE9 \x9D", c_locale, "caf\\351 \\235"},
+      {"C1 bytes in Latin-1", "\x80" "0;t\x9C\x9F", latin1, "\\2000;t\\234\\237"},
+      {"Latin-1 letters", "caf\xE9 \xA0", latin1, "caf\xE9 \xA0"},
+      {"UTF-8 of a C1 in Latin-1", "\xC2\x9D", latin1, "\xC2\\235"},
+      {"KOI8-R letters and box drawing in 0x80-0x9F", "\x80\x9A\x9F\xC1", koi8r, "\x80\x9A\x9F\xC1"},
+      {"a Shift JIS character is a lead and a trail byte", "\x93\xFA\x96\x7B", shift_jis, "\x93\xFA\x96\x7B"},
+      {"half-width katakana stand alone", "\xB1\xB2", shift_jis, "\xB1\xB2"},
+      {"a lead byte without its trail", "a\x93", shift_jis, "a\\223"},
+      {"a lead byte before a control", "\x93\n", shift_jis, "\\223\\012"},
+      {"a byte that is no character", "\xA0\xFD", shift_jis, "\\240\\375"},
+      {"another multibyte set shows no byte above 0x7F", "\xA4\xA2", euc_jp, "\\244\\242"},
+      {"a backslash is a character", "a\\b", utf8, "a\\b"},
   };
   for (const auto& c : cases) {
     TextBuffer<256> out;
-    out.append_escaped(c.text.data(), c.text.size(), c.encoding);
+    out.append_escaped(c.text.data(), c.text.size(), c.set);
     EXPECT_EQ(std::string(out.data(), out.size()), c.shown) << c.name;
   }
 }
 
 TEST(Escaping, AColumnIsCutBetweenWholeCharactersAndEscapes) {
-  using platform::TextEncoding;
   const struct {
     const char* name;
     std::string text;
@@ -134,25 +164,33 @@ TEST(Escaping, AColumnIsCutBetweenWholeCharactersAndEscapes) {
   };
   for (const auto& c : cases) {
     TextBuffer<256> out;
-    const std::size_t used = out.append_escaped(c.text.data(), c.text.size(), TextEncoding::utf8, 17);
+    const std::size_t used = out.append_escaped(c.text.data(), c.text.size(), utf8, 17);
     EXPECT_EQ(std::string(out.data(), out.size()), c.shown) << c.name;
     EXPECT_EQ(used, c.columns) << c.name;
   }
 }
 
-// "ab", then "c" and an escape of four bytes: with three bytes left the
-// escape is left out whole; with exactly four it goes in whole.
+// "ab", then `text`: with too little room a unit is left out whole, with
+// exactly enough it goes in whole, and `keep_free` bytes stay free.
 template <std::size_t Capacity>
-std::pair<std::string, bool> ab_then_c_and_an_escape() {
+std::pair<std::string, bool> ab_then(const std::string& text, std::size_t keep_free = 0) {
   TextBuffer<Capacity> out;
   out.append("ab", 2);
-  out.append_escaped("c\033", 2, platform::TextEncoding::utf8);
+  out.append_escaped(text.data(), text.size(), utf8, SIZE_MAX, keep_free);
   return {std::string(out.data(), out.size()), out.fits()};
 }
 
-TEST(Escaping, AFullBufferNeverEndsInPartOfAnEscape) {
-  EXPECT_EQ(ab_then_c_and_an_escape<6>(), std::make_pair(std::string("abc"), false));
-  EXPECT_EQ(ab_then_c_and_an_escape<7>(), std::make_pair(std::string("abc\\033"), true));
+TEST(Escaping, AFullBufferNeverEndsInPartOfAnEscapeOrACharacter) {
+  using Result = std::pair<std::string, bool>;
+  // An escape is four bytes: three left are too few, four are enough.
+  EXPECT_EQ(ab_then<6>("c\033"), Result("abc", false));
+  EXPECT_EQ(ab_then<7>("c\033"), Result("abc\\033", true));
+  // A character of three bytes (U+65E5) is never cut in half.
+  EXPECT_EQ(ab_then<5>("c\xE6\x97\xA5"), Result("abc", false));
+  EXPECT_EQ(ab_then<6>("c\xE6\x97\xA5"), Result("abc\xE6\x97\xA5", true));
+  // The room kept for a line's end is never taken.
+  EXPECT_EQ(ab_then<8>("c\033", 2), Result("abc", false));
+  EXPECT_EQ(ab_then<9>("c\033", 2), Result("abc\\033", true));
 }
 
 TEST(Traceback, TheStudysRoutinesAreToldByTheirNamespaceNotByAPath) {

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "runtime/text_buffer.h"
+#include "platform/win32/code_page.h"
 #include "platform/win32/console_text.h"
 #include "platform/win32/handles.h"
 
@@ -78,6 +80,37 @@ TEST(Win32Handles, AHandleThatIsNoneFailsItsWriteAndIsNeverClosed) {
     ASSERT_TRUE(written.has_value());
     EXPECT_EQ(written->code, static_cast<std::uint32_t>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(close(handle).has_value());
+  }
+}
+
+// Names as a user's own code page shows them: its letters in 0x80-0x9F
+// stay, its controls and unmapped bytes are escaped, a double-byte code
+// page's lead and trail bytes are one character.
+TEST(Win32CodePages, EachShowsWhatItsOwnMappingMakesPrintable) {
+  const struct {
+    const char* name;
+    unsigned code_page;
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      // "Šárka–€": S caron 8A, en dash 96, euro 80; 81 is unmapped in 1252.
+      {"Windows-1252 letters", 1252, "\x8A\xE1rka\x96\x80", "\x8A\xE1rka\x96\x80"},
+      {"Windows-1252's unmapped byte", 1252, "a\x81" "b", "a\\201b"},
+      {"a Czech user's folder", 1252, "C:\\Users\\Tom\xE1\x9A", "C:\\Users\\Tom\xE1\x9A"},
+      // "Љубљана": Lje 8A, lje 9A; 98 is unmapped in 1251.
+      {"Windows-1251 letters", 1251, "\x8A\xF3\xE1\x9A\xE0\xED\xE0", "\x8A\xF3\xE1\x9A\xE0\xED\xE0"},
+      {"Windows-1251's unmapped byte", 1251, "\x98", "\\230"},
+      // Shift JIS: "日本" is 93 FA 96 7B; B1 a half-width katakana alone.
+      {"a double-byte code page", 932, "\x93\xFA\x96\x7B\xB1", "\x93\xFA\x96\x7B\xB1"},
+      {"a lead byte without its trail", 932, "a\x93", "a\\223"},
+      {"controls in every code page", 1252, "a\nb\033", "a\\012b\\033"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CharacterSet set = win32::character_set_of_code_page(c.code_page);
+    runtime::TextBuffer<256> out;
+    out.append_escaped(c.text.data(), c.text.size(), set);
+    EXPECT_EQ(std::string(out.data(), out.size()), c.shown);
   }
 }
 

@@ -1,27 +1,17 @@
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/posix/console_events.h"
+#include "platform/posix/locale.h"
 
 namespace adequacy::platform {
 
 namespace {
-TextEncoding encoding = TextEncoding::single_byte;
-
-// The user's locale decides only how outside text is shown: read once, then
-// the program goes back to the C locale for everything else.
-TextEncoding encoding_of_locale() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr) return TextEncoding::single_byte;
-  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-  std::setlocale(LC_CTYPE, "C");
-  return utf8 ? TextEncoding::utf8 : TextEncoding::single_byte;
-}
+CharacterSet characters = CharacterSet::ascii();
 
 // Something that can be opened but never written: /dev/null read-only, or,
 // where there is no /dev/null (an empty /dev in a container), the root
@@ -32,7 +22,9 @@ void open_unwritable() {
 }  // namespace
 
 void prepare_process() {
-  encoding = encoding_of_locale();
+  // The user's locale decides only how outside text is shown: read once,
+  // then the program goes back to the C locale for everything else.
+  characters = posix::character_set_of_locale("");
   // Lowest first, so each open takes the number that is missing: a closed
   // standard output then fails its first write (EBADF), and a file the
   // program opens can never become its standard output or error.
@@ -46,7 +38,7 @@ void prepare_process() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-TextEncoding text_encoding() { return encoding; }
+const CharacterSet& character_set() { return characters; }
 
 // Every event comes as a signal on the one thread that computes.
 std::uintptr_t current_thread() { return 1; }
