@@ -34,10 +34,19 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Not stripped: the traceback reads the program's debug information.
 set(CPACK_STRIP_FILES OFF)
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package/stage.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package/after.cmake")
 # Read by stage.cmake: where the package's own files are, and the tree whose
 # last commit dates the package when SOURCE_DATE_EPOCH is not set.
 set(CPACK_ADEQUACY_PACKAGE_FILES "${CMAKE_CURRENT_LIST_DIR}/package")
 set(CPACK_ADEQUACY_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
 set(CPACK_ADEQUACY_DOC_DIR "${CMAKE_INSTALL_DOCDIR}")
 set(CPACK_ADEQUACY_DATAROOT_DIR "${CMAKE_INSTALL_DATAROOTDIR}")
+# Said at once, not only when a package is built: without a date none can be.
+include("${CMAKE_CURRENT_LIST_DIR}/package/source_date.cmake")
+if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  adequacy_source_date("${PROJECT_SOURCE_DIR}" _commit_time _why)
+  if(_commit_time STREQUAL "")
+    message(WARNING "A package of this tree cannot be dated (${_why}): set SOURCE_DATE_EPOCH to build one.")
+  endif()
+endif()
 include(CPack)

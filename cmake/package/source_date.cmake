@@ -1,11 +1,34 @@
-# Included by cpack's staging scripts: a package is dated by
-# SOURCE_DATE_EPOCH or, where it is unset, by the time of the tree's last
-# commit (CPACK_ADEQUACY_SOURCE_DIR), so two builds of one commit give the
-# same package. Outside a git checkout it stays unset.
-if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  execute_process(COMMAND git -C "${CPACK_ADEQUACY_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE _commit_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE _no_git)
-  if(NOT _no_git AND _commit_time MATCHES "^[0-9]+$")
-    set(ENV{SOURCE_DATE_EPOCH} "${_commit_time}")
+# The date of a package: SOURCE_DATE_EPOCH or, where it is unset, the time of
+# the last commit of the source tree itself (`git log -1 -- .` there, so a
+# tree inside another repository is dated by its own files), so two builds
+# of one commit give the same package. A checkout owned by another user is
+# read all the same (git would refuse it as of dubious ownership). Where no
+# date can be found, a package build fails and says why.
+#
+# adequacy_source_date(DIR OUT WHY): the commit time of DIR into OUT, or
+# an empty OUT and the reason into WHY.
+function(adequacy_source_date dir out why)
+  execute_process(COMMAND git -c "safe.directory=${dir}" -C "${dir}" log -1 --format=%ct -- .
+                  OUTPUT_VARIABLE _time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_VARIABLE _error
+                  ERROR_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE _failed)
+  if(NOT _failed AND _time MATCHES "^[0-9]+$")
+    set(${out} "${_time}" PARENT_SCOPE)
+    set(${why} "" PARENT_SCOPE)
+  else()
+    if(_error STREQUAL "")
+      set(_error "no commit of ${dir} is found")
+    endif()
+    set(${out} "" PARENT_SCOPE)
+    set(${why} "${_error}" PARENT_SCOPE)
   endif()
+endfunction()
+
+# Included by cpack's staging scripts (CPACK_ADEQUACY_SOURCE_DIR is set).
+if(DEFINED CPACK_ADEQUACY_SOURCE_DIR AND "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  adequacy_source_date("${CPACK_ADEQUACY_SOURCE_DIR}" _commit_time _why)
+  if(_commit_time STREQUAL "")
+    message(FATAL_ERROR "cannot date the package: ${_why}\n"
+                        "Set SOURCE_DATE_EPOCH to the time the package should carry.")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${_commit_time}")
 endif()

@@ -4,8 +4,7 @@
 include("${CMAKE_CURRENT_LIST_DIR}/source_date.cmake")
 set(_epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT _epoch MATCHES "^[0-9]+$")
-  set(_epoch 315532800)  # 1980-01-01, the earliest time a zip can hold
-  set(ENV{SOURCE_DATE_EPOCH} "${_epoch}")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: ${_epoch}")
 endif()
 file(GLOB _files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
 foreach(_file IN LISTS _files)
