@@ -18,7 +18,7 @@ section=$(awk '/^\.SH "?EXIT STATUS"?/ { on = 1; next } /^\.SH/ { on = 0 } on' "
 # The README's "## Exit status" table: the first column of each row, with
 # the signals' statuses the shell shows in parentheses.
 statuses=$(awk '/^## Exit status/ { on = 1; next } /^## / { on = 0 } on && /^\| / { print }' "$readme" |
-           awk -F'|' 'NR > 2 { print $2 }' | grep -oE '[0-9]+' | sort -un)
+           awk -F'|' 'NR > 1 { print $2 }' | grep -oE '[0-9]+' | sort -un)
 [ -n "$statuses" ] || { echo "FAILED: no exit status found in $readme"; exit 1; }
 count=0
 for status in $statuses; do
@@ -35,6 +35,19 @@ for code in $(cat "$readme" "$windows" | grep -oE '0x[0-9A-F]{8}' | sort -u); do
   grep -q "$code" <<<"$section" || { echo "FAILED: Windows exit status $code is not in the manual page"; failed=1; }
 done
 echo "$count exit statuses of the README checked in the manual page"
+
+# And back: every status the page's EXIT STATUS section lists as a tag (the
+# line after .TP) stands in the README's table.
+page_statuses=$(awk '/^\.TP/ { tag = 1; next } tag { print; tag = 0 }' <<<"$section" | grep -oE '\b[0-9]+\b' | sort -un)
+back=0
+for status in $page_statuses; do
+  back=$((back + 1))
+  if ! grep -qxF "$status" <<<"$statuses"; then
+    echo "FAILED: exit status $status of the manual page is not in the README's table"
+    failed=1
+  fi
+done
+echo "$back exit statuses of the manual page checked in the README"
 
 if command -v mandoc >/dev/null; then
   if ! out=$(mandoc -T lint -W warning "$page" 2>&1) || [ -n "$out" ]; then
