@@ -25,6 +25,11 @@ wine32_prepare() {
   local deb
   for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$wine32_root"; done
   WINEPREFIX="$WINEPREFIX32" /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+  # The i386 build's wine.inf is another file than the one the prefix was
+  # made from: each 32-bit run would then take the prefix for out of date
+  # and start wineboot, which fails under qemu ("failed to start
+  # wineboot.exe") and races between two runs. The prefix is up to date.
+  echo disable >"$WINEPREFIX32/.update-timestamp"
   mkdir -p "$WINEPREFIX32/drive_c/windows/syswow64"
   cp "$wine32_root"/usr/lib/i386-linux-gnu/wine/i386-windows/* /usr/i686-w64-mingw32/lib/zlib1.dll \
      "$WINEPREFIX32/drive_c/windows/syswow64/"
