@@ -23,6 +23,17 @@ function(adequacy_source_date dir out why)
   endif()
 endfunction()
 
+# At configure time: without a date no package can be built, and the build
+# says so at once, not only when a package is made.
+function(adequacy_warn_if_undated dir)
+  if("$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    adequacy_source_date("${dir}" _time _why)
+    if(_time STREQUAL "")
+      message(WARNING "A package of this tree cannot be dated (${_why}): set SOURCE_DATE_EPOCH to build one.")
+    endif()
+  endif()
+endfunction()
+
 # Included by cpack's staging scripts (CPACK_ADEQUACY_SOURCE_DIR is set).
 if(DEFINED CPACK_ADEQUACY_SOURCE_DIR AND "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
   adequacy_source_date("${CPACK_ADEQUACY_SOURCE_DIR}" _commit_time _why)
