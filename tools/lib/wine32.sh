@@ -3,7 +3,8 @@
 # fetched with apt lists and a status of their own (no foreign architecture
 # is added to the system) and unpacked into a root; a prefix made by wine64
 # with the root's i386 Windows DLLs (and mingw-w64's i686 zlib1.dll, which
-# they import) in syswow64; a persistent wineserver. Sourced, not run.
+# they import) in syswow64; a persistent wineserver and a session that a
+# 64-bit program keeps. Sourced, not run.
 #
 # Needs: $work (a scratch directory) and tools/lib/checks.sh. Sets
 # wine32_root and WINEPREFIX32.
@@ -25,21 +26,26 @@ wine32_prepare() {
   local deb
   for deb in "$debs"/*.deb; do dpkg-deb -x "$deb" "$wine32_root"; done
   WINEPREFIX="$WINEPREFIX32" /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
-  # The i386 build's wine.inf is another file than the one the prefix was
-  # made from: each 32-bit run would then take the prefix for out of date
-  # and start wineboot, which fails under qemu ("failed to start
-  # wineboot.exe") and races between two runs. The prefix is up to date.
-  echo disable >"$WINEPREFIX32/.update-timestamp"
   mkdir -p "$WINEPREFIX32/drive_c/windows/syswow64"
   cp "$wine32_root"/usr/lib/i386-linux-gnu/wine/i386-windows/* /usr/i686-w64-mingw32/lib/zlib1.dll \
      "$WINEPREFIX32/drive_c/windows/syswow64/"
   # It stays until wine32_stop ends it (its status tells nothing: it goes
   # to the background).
   WINEPREFIX="$WINEPREFIX32" /usr/lib/wine/wineserver64 -p || true
+  # The first program of a server's session starts wineboot to begin it,
+  # and the session ends with its last program. A 32-bit program under qemu
+  # cannot start wineboot (its process would be an i386 program the kernel
+  # cannot run: "failed to start wineboot.exe" on its standard error), so a
+  # 64-bit program begins the session here and keeps it until wine32_stop:
+  # a command prompt reading a FIFO that this shell holds open.
+  mkfifo "$work/wine32-session"
+  WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all /usr/lib/wine/wine64 cmd.exe <"$work/wine32-session" >/dev/null 2>&1 &
+  exec 9>"$work/wine32-session"
 }
 
-# wine32_stop: ends the server wine32_prepare started.
+# wine32_stop: ends the session and the server wine32_prepare started.
 wine32_stop() {
+  exec 9>&-
   [ -n "${WINEPREFIX32:-}" ] && WINEPREFIX="$WINEPREFIX32" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
 }
 
