@@ -38,8 +38,10 @@ wine32_prepare() {
   # cannot run: "failed to start wineboot.exe" on its standard error), so a
   # 64-bit program begins the session here and keeps it until wine32_stop:
   # a command prompt reading a FIFO that this shell holds open.
+  # It is started from a subshell, so it is no job of this shell's for a
+  # later `wait` to wait on.
   mkfifo "$work/wine32-session"
-  WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all /usr/lib/wine/wine64 cmd.exe <"$work/wine32-session" >/dev/null 2>&1 &
+  (WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all /usr/lib/wine/wine64 cmd.exe <"$work/wine32-session" >/dev/null 2>&1 &)
   exec 9>"$work/wine32-session"
 }
 
