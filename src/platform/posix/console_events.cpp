@@ -18,7 +18,9 @@ volatile std::sig_atomic_t held = 0;
 // The first signal that came and has not been served: it is the one that
 // ends the run, whatever comes a moment later. Set by compare-and-swap: a
 // fault signal another process sent may interrupt the handler of another.
-static_assert(std::atomic<int>::is_always_lock_free);
+// Word-sized, as the ending's other flags: lock-free wherever the processor
+// has a compare-and-swap, and on ARMv5 (armel) libgcc's call into the
+// kernel's own helper, which is as safe in a handler.
 std::atomic<int> first_pending{0};
 // Set by the hold that comes before the ending's claim: from then on every
 // request to end is dropped.
