@@ -34,12 +34,16 @@ function(adequacy_warn_if_undated dir)
   endif()
 endfunction()
 
-# Included by cpack's staging scripts (CPACK_ADEQUACY_SOURCE_DIR is set).
-if(DEFINED CPACK_ADEQUACY_SOURCE_DIR AND "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
-  adequacy_source_date("${CPACK_ADEQUACY_SOURCE_DIR}" _commit_time _why)
+# In cpack's staging scripts: sets SOURCE_DATE_EPOCH, unless it is set, to
+# the tree's last commit, or stops the package build and says why.
+function(adequacy_date_the_package dir)
+  if(NOT "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+    return()
+  endif()
+  adequacy_source_date("${dir}" _commit_time _why)
   if(_commit_time STREQUAL "")
     message(FATAL_ERROR "cannot date the package: ${_why}\n"
                         "Set SOURCE_DATE_EPOCH to the time the package should carry.")
   endif()
   set(ENV{SOURCE_DATE_EPOCH} "${_commit_time}")
-endif()
+endfunction()

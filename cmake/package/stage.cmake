@@ -44,3 +44,4 @@ file(CHMOD "${_prefix}/bin/adequacy" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EX
            WORLD_READ WORLD_EXECUTE)
 
 include("${CMAKE_CURRENT_LIST_DIR}/source_date.cmake")
+adequacy_date_the_package("${CPACK_ADEQUACY_SOURCE_DIR}")

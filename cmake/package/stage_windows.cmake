@@ -2,6 +2,7 @@
 # 0644 (the program 0755) and dated by SOURCE_DATE_EPOCH or, without it, by
 # the tree's last commit, so the zip holds nothing of the build's moment.
 include("${CMAKE_CURRENT_LIST_DIR}/source_date.cmake")
+adequacy_date_the_package("${CPACK_ADEQUACY_SOURCE_DIR}")
 set(_epoch "$ENV{SOURCE_DATE_EPOCH}")
 if(NOT _epoch MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: ${_epoch}")

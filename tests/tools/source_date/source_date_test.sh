@@ -68,8 +68,8 @@ expect "a tree inside another repository" "none: *" "$(date_of "$outer/unpacked"
 
 # A package build without a date fails and says how to give one.
 cat >"$work/stage.cmake" <<STAGE
-set(CPACK_ADEQUACY_SOURCE_DIR "$outer/unpacked")
 include("$rule")
+adequacy_date_the_package("$outer/unpacked")
 STAGE
 if out=$(env -u SOURCE_DATE_EPOCH cmake -P "$work/stage.cmake" 2>&1); then
   expect "a package build without a date" "fails" "succeeds"
