@@ -11,7 +11,9 @@ namespace {
 struct Made {
   std::string directory;
   ~Made() {
-    if (!directory.empty()) std::system(("rm -rf " + directory).c_str());
+    if (directory.empty()) return;
+    // A directory left behind in /tmp is all a failure here costs.
+    [[maybe_unused]] const int removed = std::system(("rm -rf " + directory).c_str());
   }
 };
 }  // namespace
@@ -29,7 +31,7 @@ const std::string& eight_bit_locales() {
                                       charmap + " >/dev/null 2>&1")
                                          .c_str());
       if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::system(("rm -rf " + made).c_str());
+        if (std::system(("rm -rf " + made).c_str()) != 0) return std::string();
         return std::string();
       }
     }
