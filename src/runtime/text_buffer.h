@@ -18,7 +18,6 @@
 
 namespace adequacy::runtime {
 
-
 template <std::size_t Capacity>
 class TextBuffer {
  public:
@@ -64,6 +63,7 @@ class TextBuffer {
   std::size_t append_escaped(const char* text, const platform::CharacterSet& set) {
     return append_escaped(text, std::strlen(text), set);
   }
+
   bool append_integer(std::int64_t value) {
     char digits[24];
     const auto result = std::to_chars(digits, digits + sizeof digits, value);

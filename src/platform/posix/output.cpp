@@ -124,26 +124,21 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
   if (sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || appends(fd)) {
     return write_line(handle, bytes, size, writers);
   }
-  if (writers == Writers::shared) {
-    // The older content ends after the line; another writer's lines, before
-    // it at the shared position, stay. A failed line stays as far as it got.
-    if (const Status failed = write_line(handle, bytes, size, writers)) return failed;
-    const off_t position = sys.lseek(fd, 0, SEEK_CUR);
-    if (position < 0 || sys.ftruncate(fd, position) != 0) return posix::from_errno(errno);
-    return std::nullopt;
-  }
+  // A failed line is taken back, and what it overwrote put back, only on a
+  // file the program writes alone; on a shared one it stays as far as it got.
+  const bool own = writers == Writers::program_alone;
   Overwritten before;
   before.old_size = info.st_size;
   before.start = sys.lseek(fd, 0, SEEK_CUR);
   if (before.start < 0) return write_line(handle, bytes, size, writers);
-  if (before.start < info.st_size) {
+  if (own && before.start < info.st_size) {
     // A descriptor opened for writing only cannot read it: nothing to put back.
     const ssize_t n = sys.pread(fd, before.bytes, std::min(size, sizeof before.bytes), before.start);
     before.count = n > 0 ? static_cast<std::size_t>(n) : 0;
   }
   const posix::WriteOutcome outcome = posix::write_all(fd, bytes, size);
   if (outcome.reason != 0) {
-    take_back(fd, before, outcome.taken);
+    if (own) take_back(fd, before, outcome.taken);
     return posix::from_errno(outcome.reason);
   }
   // Whatever the file held after the line is gone.

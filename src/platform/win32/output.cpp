@@ -119,26 +119,22 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
   // like any line: nothing older can show through, or other writers' lines
   // must stay (and such a handle refuses the cut on Windows).
   if (!may_cut(h)) return write_line(handle, bytes, size, writers);
-  if (writers == Writers::shared) {
-    // The older content ends after the line; another writer's lines, before
-    // it at the shared position, stay. A failed line stays as far as it got.
-    if (const Status failed = write_line(handle, bytes, size, writers)) return failed;
-    if (!SetEndOfFile(h)) return error_of(GetLastError());
-    return std::nullopt;
-  }
+  // A failed line is taken back, and what it overwrote put back, only on a
+  // file the program writes alone; on a shared one it stays as far as it got.
+  const bool own = writers == Writers::program_alone;
   const LONGLONG start = position_of(h);
   LARGE_INTEGER old_size{};
   // The older bytes the line will overwrite, to put back if it fails. A
   // handle without read access cannot give them: nothing to put back then.
   char saved[128];
   DWORD saved_count = 0;
-  if (start >= 0 && GetFileSizeEx(h, &old_size) && start < old_size.QuadPart) {
+  if (own && start >= 0 && GetFileSizeEx(h, &old_size) && start < old_size.QuadPart) {
     if (!ReadFile(h, saved, static_cast<DWORD>(std::min(size, sizeof saved)), &saved_count, nullptr)) saved_count = 0;
     seek(h, start);
   }
   const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size));
   if (outcome.reason != 0) {
-    if (start >= 0) take_back(h, start, old_size.QuadPart, saved, saved_count, outcome.taken);
+    if (own && start >= 0) take_back(h, start, old_size.QuadPart, saved, saved_count, outcome.taken);
     return error_of(outcome.reason);
   }
   // Whatever the file held after the line is gone.
