@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <string>
 
 #include "platform/platform.h"
@@ -73,6 +74,26 @@ TEST_F(Win32File, TheFirstLineCutsAFileButNeverOneOpenedForAppending) {
   }
 }
 
+// Stand-ins for the kernel's query of a handle's access: one that refuses
+// every handle, and one that answers only into a buffer laid out as the
+// kernel's (56 bytes on an 8-byte boundary), with write access granted.
+LONG NTAPI refusing_query(HANDLE, int, PVOID, ULONG, PULONG) { return static_cast<LONG>(0xC0000008); }
+LONG NTAPI kernel_layout_query(HANDLE, int, PVOID buffer, ULONG size, PULONG) {
+  if (reinterpret_cast<std::uintptr_t>(buffer) % 8 != 0) return static_cast<LONG>(0x80000002);
+  if (size < 56) return static_cast<LONG>(0xC0000004);
+  static_cast<ULONG*>(buffer)[1] = FILE_GENERIC_WRITE;
+  return 0;
+}
+
+TEST_F(Win32File, AHandleWhoseAccessCannotBeToldIsNeverCut) {
+  const HANDLE h = open(GENERIC_READ | GENERIC_WRITE);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(win32::appends(h, refusing_query));
+  EXPECT_TRUE(win32::appends(h, nullptr));
+  EXPECT_FALSE(win32::appends(h, kernel_layout_query));
+  CloseHandle(h);
+}
+
 TEST(Win32Handles, AHandleThatIsNoneFailsItsWriteAndIsNeverClosed) {
   for (const HANDLE none : {HANDLE{nullptr}, INVALID_HANDLE_VALUE}) {
     const Handle handle{reinterpret_cast<std::intptr_t>(none)};
@@ -81,6 +102,61 @@ TEST(Win32Handles, AHandleThatIsNoneFailsItsWriteAndIsNeverClosed) {
     EXPECT_EQ(written->code, static_cast<std::uint32_t>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(close(handle).has_value());
   }
+}
+
+// A screen buffer of the test's own on the process's console, large enough
+// for the text and never shown. Wine gives a console to a program started
+// in a terminal (tools/windows-check runs these tests in one).
+class Win32Console : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screen = CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       CONSOLE_TEXTMODE_BUFFER, nullptr);
+    if (screen == INVALID_HANDLE_VALUE) GTEST_SKIP() << "no console: run in a terminal";
+    ASSERT_TRUE(SetConsoleScreenBufferSize(screen, COORD{width, 400})) << GetLastError();
+  }
+  void TearDown() override {
+    if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+  }
+  std::wstring row(SHORT y) const {
+    std::wstring text(width, L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, text.data(), width, COORD{0, y}, &read);
+    text.resize(read);
+    return text.substr(0, text.find_last_not_of(L' ') + 1);
+  }
+
+  static constexpr SHORT width = 200;
+  HANDLE screen = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(Win32Console, AReportLongerThanOnePieceIsShownWholeAndOnce) {
+  // 300 lines of 150 letters: over 45,000 bytes, three pieces of conversion.
+  std::string report;
+  for (int y = 0; y < 300; ++y) report += std::string(150, static_cast<char>('A' + y % 26)) + "\r\n";
+  ASSERT_TRUE(win32::write_console(screen, report.data(), report.size()));
+  for (SHORT y = 0; y < 300; ++y) {
+    ASSERT_EQ(row(y), std::wstring(150, static_cast<wchar_t>(L'A' + y % 26))) << "row " << y;
+  }
+  EXPECT_EQ(row(300), L"");
+}
+
+TEST_F(Win32Console, AnsiLettersAreShownAsTheLettersTheyStandFor) {
+  if (GetACP() != 1252) GTEST_SKIP() << "the ANSI code page here is " << GetACP() << ", not 1252";
+  const std::string line = "file C:\\\xdc" "n\xef" "c\xf8" "d\xe9\\ZAVPU.TXT\r\n";
+  ASSERT_TRUE(win32::write_console(screen, line.data(), line.size()));
+  EXPECT_EQ(row(0), L"file C:\\\u00dcn\u00efc\u00f8d\u00e9\\ZAVPU.TXT");
+}
+
+TEST_F(Win32Console, AConsoleThatRefusesTheTextIsTold) {
+  // The console's input: a console handle that takes no text.
+  const HANDLE input = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(input, INVALID_HANDLE_VALUE);
+  DWORD mode = 0;
+  ASSERT_TRUE(GetConsoleMode(input, &mode));
+  EXPECT_FALSE(win32::write_console(input, "x\r\n", 3));
+  CloseHandle(input);
 }
 
 // Names as a user's own code page shows them: its letters in 0x80-0x9F

@@ -4,6 +4,8 @@
 // file or a pipe stay as they are.
 #pragma once
 
+#include <windows.h>
+
 #include <cstddef>
 
 namespace adequacy::platform::win32 {
@@ -11,5 +13,10 @@ namespace adequacy::platform::win32 {
 // `bytes` in the ANSI code page as UTF-16 into `out`; the count of wide
 // characters (0 when it cannot be converted or does not fit).
 std::size_t console_text(const char* bytes, std::size_t size, wchar_t* out, std::size_t capacity);
+
+// `bytes` in the ANSI code page shown on `console` as UTF-16, all of them;
+// false when the console refuses (never written again as bytes, which the
+// console would show in another code page, and twice where part was shown).
+bool write_console(HANDLE console, const char* bytes, std::size_t size);
 
 }  // namespace adequacy::platform::win32

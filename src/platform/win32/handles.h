@@ -7,8 +7,14 @@ namespace adequacy::platform::win32 {
 
 // Opened for appending alone (FILE_APPEND_DATA without FILE_WRITE_DATA, as
 // an append mode opens files): every write goes to the end, other writers
-// may append at any moment, and the handle must never be cut.
+// may append at any moment, and the handle must never be cut. A handle
+// whose access the system does not tell counts as appending.
 bool appends(HANDLE handle);
+
+// How a handle's granted access is asked (NtQueryObject's form): the query
+// appends(handle) uses, or a test's.
+using ObjectQuery = LONG(NTAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
+bool appends(HANDLE handle, ObjectQuery query);
 
 // No handle at all: a parent that passed no standard output leaves it null
 // or invalid.

@@ -10,29 +10,31 @@ namespace adequacy::platform {
 
 namespace win32 {
 
-std::size_t console_text(const char* bytes, std::size_t size, wchar_t* out, std::size_t capacity) {
-  if (size == 0) return 0;
-  const int count = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), out, static_cast<int>(capacity));
-  return count > 0 ? static_cast<std::size_t>(count) : 0;
-}
-
-bool appends(HANDLE handle) {
-  // The granted access of a handle is the kernel's to tell: NtQueryObject,
-  // found at run time, so the program still imports KERNEL32 alone.
-  struct BasicInformation {
+bool appends(HANDLE handle, ObjectQuery query) {
+  // The kernel's own layout, which ends in a LARGE_INTEGER (the creation
+  // time): 56 bytes on an 8-byte boundary, or the query refuses the buffer.
+  struct alignas(8) BasicInformation {
     ULONG attributes;
     ACCESS_MASK granted_access;
     ULONG handle_count;
     ULONG pointer_count;
     ULONG reserved[10];
   };
-  using Query = LONG(NTAPI*)(HANDLE, int, PVOID, ULONG, PULONG);
-  static const auto query = reinterpret_cast<Query>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  static_assert(sizeof(BasicInformation) == 56 && alignof(BasicInformation) == 8);
   BasicInformation info{};
   constexpr int object_basic_information = 0;
-  if (query == nullptr || query(handle, object_basic_information, &info, sizeof info, nullptr) < 0) return false;
+  // A handle whose access cannot be told may be one that appends: such a
+  // handle is never cut, since cutting it fails or loses other writers' lines.
+  if (query == nullptr || query(handle, object_basic_information, &info, sizeof info, nullptr) < 0) return true;
   return (info.granted_access & FILE_APPEND_DATA) != 0 && (info.granted_access & FILE_WRITE_DATA) == 0;
+}
+
+bool appends(HANDLE handle) {
+  // The granted access of a handle is the kernel's to tell: NtQueryObject,
+  // found at run time, so the program still imports KERNEL32 alone.
+  static const auto query = reinterpret_cast<ObjectQuery>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+  return appends(handle, query);
 }
 
 }  // namespace win32
@@ -153,12 +155,12 @@ Status close(Handle handle) {
 void write_standard_error(const char* bytes, std::size_t size) {
   const HANDLE h = GetStdHandle(STD_ERROR_HANDLE);
   if (win32::is_no_handle(h)) return;
+  // A console that refuses is as a standard error that is gone: the run's
+  // status still tells.
   DWORD mode = 0;
   if (GetConsoleMode(h, &mode)) {
-    static wchar_t wide[16384];
-    const std::size_t count = win32::console_text(bytes, size, wide, sizeof wide / sizeof wide[0]);
-    DWORD written = 0;
-    if (count > 0 && WriteConsoleW(h, wide, static_cast<DWORD>(count), &written, nullptr)) return;
+    win32::write_console(h, bytes, size);
+    return;
   }
   write_all(h, bytes, static_cast<DWORD>(size));
 }
