@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -157,6 +158,60 @@ TEST_F(Win32Console, AConsoleThatRefusesTheTextIsTold) {
   ASSERT_TRUE(GetConsoleMode(input, &mode));
   EXPECT_FALSE(win32::write_console(input, "x\r\n", 3));
   CloseHandle(input);
+}
+
+// The study's line to a pipe whose reader takes part of it, then an event.
+// The event must wait for the whole line, which goes out once.
+struct PipeReader {
+  HANDLE pipe;
+  std::size_t want;
+  std::string got;
+  HANDLE event_thread = nullptr;
+};
+std::atomic<bool> line_whole{false};
+std::atomic<int> event_saw_line_whole{-1};
+void note_event(ConsoleEvent) { event_saw_line_whole = line_whole ? 1 : 0; }
+
+DWORD WINAPI deliver_control_c(void*) { return win32::on_console_control(CTRL_C_EVENT) ? 0 : 1; }
+
+DWORD WINAPI read_part_then_raise_event(void* argument) {
+  auto& reader = *static_cast<PipeReader*>(argument);
+  char bytes[4096];
+  DWORD read = 0;
+  if (ReadFile(reader.pipe, bytes, 1000, &read, nullptr)) reader.got.append(bytes, read);
+  reader.event_thread = CreateThread(nullptr, 0, deliver_control_c, nullptr, 0, nullptr);
+  Sleep(200);  // time for an event's thread to cancel what it may
+  while (reader.got.size() < reader.want && ReadFile(reader.pipe, bytes, sizeof bytes, &read, nullptr) && read > 0) {
+    reader.got.append(bytes, read);
+  }
+  return 0;
+}
+
+TEST(Win32Events, AnEventAfterAPipeReaderTookPartOfALineWaitsForTheWholeLine) {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 4096));
+  std::string line;
+  for (int i = 0; line.size() < 20000; ++i) line += std::to_string(i) + ' ';
+  line += "\r\n";
+  start_console_events(note_event);
+  PipeReader reader{read_end, line.size(), {}, nullptr};
+  const HANDLE reading = CreateThread(nullptr, 0, read_part_then_raise_event, &reader, 0, nullptr);
+  hold_console_events();
+  const Status status =
+      write_line(Handle{reinterpret_cast<std::intptr_t>(write_end)}, line.data(), line.size(), Writers::program_alone);
+  line_whole = true;
+  release_console_events();
+  WaitForSingleObject(reading, 10000);
+  ASSERT_NE(reader.event_thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(reader.event_thread, 10000), WAIT_OBJECT_0);
+  SetConsoleCtrlHandler(win32::on_console_control, FALSE);
+  CloseHandle(write_end);
+  CloseHandle(read_end);
+  EXPECT_FALSE(status.has_value()) << (status ? status->code : 0);
+  EXPECT_EQ(reader.got.size(), line.size());
+  EXPECT_TRUE(reader.got == line) << "the line went out mangled or twice";
+  EXPECT_EQ(event_saw_line_whole, 1);
 }
 
 // Names as a user's own code page shows them: its letters in 0x80-0x9F

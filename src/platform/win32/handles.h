@@ -20,6 +20,16 @@ bool appends(HANDLE handle, ObjectQuery query);
 // or invalid.
 inline bool is_no_handle(HANDLE handle) { return handle == nullptr || handle == INVALID_HANDLE_VALUE; }
 
+// The console's events as the system delivers them, on a thread of their own.
+BOOL WINAPI on_console_control(DWORD control);
+
+// Around the study's write of a line to a console, which waits while the
+// console is in selection mode: only then may an event's thread cancel the
+// study's I/O. A console takes a write whole, so a cancelled one put
+// nothing out.
+void begin_cancellable_write();
+void end_cancellable_write();
+
 // For the study's thread, while it holds the console events and a write it
 // made was cancelled (ERROR_OPERATION_ABORTED) by an event's thread: lets
 // that event run, and takes the events back once it is over, if the process

@@ -49,19 +49,34 @@ struct Outcome {
   DWORD reason;  // 0 when all went out
 };
 
+// Whether a write waits on something an event may cancel it for: a
+// console's (in selection mode). A write that waits on a full pipe is never
+// cancelled: how much of a cancelled pipe write went out is not told
+// reliably, and a byte of the line must never go out twice.
+enum class Wait { completes, may_be_cancelled };
+
+Wait wait_of(HANDLE handle) {
+  DWORD mode = 0;
+  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) ? Wait::may_be_cancelled
+                                                                                 : Wait::completes;
+}
+
 // A write that takes only part of the line is followed by a write of the
-// rest. A write that an event's thread cancelled (a console in selection
-// mode, a full pipe) lets the event run when nothing of the line is out,
-// then goes on if the process still runs; once part of the line is out the
-// line is completed first.
-Outcome write_all(HANDLE handle, const char* bytes, DWORD size) {
+// rest. A console write that an event's thread cancelled put nothing out:
+// the event runs then, and the line is written if the process still runs.
+// Once part of the line is out, the rest is written before any event.
+Outcome write_all(HANDLE handle, const char* bytes, DWORD size, Wait wait) {
   DWORD taken = 0;
   while (taken < size) {
+    const bool cancellable = wait == Wait::may_be_cancelled && taken == 0;
     DWORD written = 0;
-    if (!WriteFile(handle, bytes + taken, size - taken, &written, nullptr)) {
-      const DWORD reason = GetLastError();
-      if (reason != ERROR_OPERATION_ABORTED) return {taken, reason};
-      if (taken == 0) win32::serve_held_event();
+    if (cancellable) win32::begin_cancellable_write();
+    const BOOL wrote = WriteFile(handle, bytes + taken, size - taken, &written, nullptr);
+    const DWORD reason = wrote ? 0 : GetLastError();
+    if (cancellable) win32::end_cancellable_write();
+    if (!wrote) {
+      if (reason != ERROR_OPERATION_ABORTED || !cancellable) return {taken, reason};
+      win32::serve_held_event();
       continue;
     }
     if (written == 0) return {taken, ERROR_WRITE_FAULT};
@@ -106,7 +121,7 @@ bool is_disk_file(Handle handle) { return GetFileType(handle_of(handle)) == FILE
 
 Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
   const HANDLE h = handle_of(handle);
-  const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size));
+  const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size), wait_of(h));
   if (outcome.reason == 0) return std::nullopt;
   if (outcome.taken > 0 && writers == Writers::program_alone && may_cut(h)) {
     const LONGLONG start = position_of(h) - outcome.taken;
@@ -134,7 +149,7 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
     if (!ReadFile(h, saved, static_cast<DWORD>(std::min(size, sizeof saved)), &saved_count, nullptr)) saved_count = 0;
     seek(h, start);
   }
-  const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size));
+  const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size), Wait::completes);
   if (outcome.reason != 0) {
     if (own && start >= 0) take_back(h, start, old_size.QuadPart, saved, saved_count, outcome.taken);
     return error_of(outcome.reason);
@@ -162,7 +177,7 @@ void write_standard_error(const char* bytes, std::size_t size) {
     win32::write_console(h, bytes, size);
     return;
   }
-  write_all(h, bytes, static_cast<DWORD>(size));
+  write_all(h, bytes, static_cast<DWORD>(size), Wait::completes);
 }
 
 }  // namespace adequacy::platform
