@@ -16,7 +16,10 @@ namespace {
 constexpr int max_frames = 64;
 
 // Base names outlive the walk: one slot per frame.
-char image_names[max_frames][MAX_PATH];
+// A file name is at most 255 wide characters: at most three bytes each in
+// an ANSI code page (UTF-8's, for the characters of one UTF-16 unit).
+constexpr int max_image_name = 3 * 256;
+char image_names[max_frames][max_image_name];
 
 // The module whose code holds `pc`, or null.
 HMODULE module_of(const void* pc) {
@@ -28,13 +31,19 @@ HMODULE module_of(const void* pc) {
   return module;
 }
 
-const char* image_of(HMODULE module, char* out) {
-  if (module == nullptr || GetModuleFileNameA(module, out, MAX_PATH) == 0) return nullptr;
-  const char* name = out;
-  for (const char* c = out; *c != '\0'; ++c) {
-    if (*c == '\\' || *c == '/') name = c + 1;
+// The image's file name in the ANSI code page, as the report's other text,
+// taken from its wide path: an ANSI path stops at 259 characters, and
+// would cut the name of an image in a deep folder.
+const char* image_of(HMODULE module, char* out, int capacity) {
+  static wchar_t path[win32::max_image_path];
+  const DWORD length = module == nullptr ? 0 : GetModuleFileNameW(module, path, win32::max_image_path);
+  if (length == 0 || length >= win32::max_image_path) return nullptr;
+  const wchar_t* name = path;
+  for (const wchar_t* c = path; *c != L'\0'; ++c) {
+    if (*c == L'\\' || *c == L'/') name = c + 1;
   }
-  return name;
+  if (WideCharToMultiByte(CP_ACP, 0, name, -1, out, capacity, nullptr, nullptr) == 0) return nullptr;
+  return out;
 }
 
 wchar_t executable_wide[win32::max_image_path];
@@ -127,7 +136,7 @@ bool walk_stack(FrameVisitor visit, void* context) {
     // here: its frames are listed all the same.
     const bool in_program = debug.state != nullptr && reinterpret_cast<std::uintptr_t>(module) == debug.loaded_at;
     const std::uintptr_t linked = pc - 1 + debug.bias;
-    if (!visit_frames_of(in_program ? debug.state : nullptr, pc, linked, image_of(module, image_names[i]), visit,
+    if (!visit_frames_of(in_program ? debug.state : nullptr, pc, linked, image_of(module, image_names[i], max_image_name), visit,
                          context)) {
       return true;
     }
