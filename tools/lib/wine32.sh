@@ -4,7 +4,8 @@
 # is added to the system) and unpacked into a root; a prefix made by wine64
 # with the root's i386 Windows DLLs (and mingw-w64's i686 zlib1.dll, which
 # they import) in syswow64; a persistent wineserver and a session that a
-# 64-bit program keeps. Sourced, not run.
+# 64-bit program keeps; a loader that starts a 32-bit program's children under
+# qemu-i386 too. Sourced, not run.
 #
 # Needs: $work (a scratch directory) and tools/lib/checks.sh. Sets
 # wine32_root and WINEPREFIX32.
@@ -40,6 +41,11 @@ wine32_prepare() {
   # a command prompt reading a FIFO that this shell holds open.
   # It is started from a subshell, so it is no job of this shell's for a
   # later `wait` to wait on.
+  # A 32-bit program that starts another (the launcher) has Wine start it
+  # through WINELOADER: qemu again, since the kernel cannot run the loader.
+  printf '#!/bin/sh\nexec qemu-i386 -L "%s" "%s/usr/lib/wine/wine" "$@"\n' "$wine32_root" "$wine32_root" \
+    >"$work/wine32-loader"
+  chmod 755 "$work/wine32-loader"
   mkfifo "$work/wine32-session"
   (WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all /usr/lib/wine/wine64 cmd.exe <"$work/wine32-session" >/dev/null 2>&1 &)
   exec 9>"$work/wine32-session"
@@ -51,11 +57,18 @@ wine32_stop() {
   [ -n "${WINEPREFIX32:-}" ] && WINEPREFIX="$WINEPREFIX32" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
 }
 
+# wine32_command: the command that runs a 32-bit Windows program, as one
+# line for a shell.
+wine32_command() {
+  printf "env WINEPREFIX='%s' WINEDEBUG=-all WINELOADERNOEXEC=1 WINELOADER='%s' qemu-i386 -L '%s' '%s/usr/lib/wine/wine'" \
+    "$WINEPREFIX32" "$work/wine32-loader" "$wine32_root" "$wine32_root"
+}
+
 # wine32_run DIR PROGRAM [ARGUMENT...]: runs a 32-bit Windows PROGRAM in a new
 # DIR, as run_piped (tools/lib/checks.sh) does.
 wine32_run() {
   local dir=$1
   shift
-  run_piped "$dir" env WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all WINELOADERNOEXEC=1 \
+  run_piped "$dir" env WINEPREFIX="$WINEPREFIX32" WINEDEBUG=-all WINELOADERNOEXEC=1 WINELOADER="$work/wine32-loader" \
     qemu-i386 -L "$wine32_root" "$wine32_root/usr/lib/wine/wine" "$@"
 }
