@@ -1,20 +1,45 @@
 // A program for the signal-safety check's own test. Its handler writes a
 // number directly and through one indirect call; each macro puts one fault
-// on that path.
+// on a handler's path, or installs a handler the rules do not name.
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+
+#ifdef HEADER_INSTALL
+#include "install.hpp"
+#endif
 
 // Not static and set in main: the compiler cannot turn the call into a
 // direct one.
 void (*report)(int) = nullptr;
 void (*undeclared)(int) = nullptr;
+void (*handlers[2])(int) = {};
+
+// A sink the handler writes through a virtual call: one class of it is
+// quiet, another prints.
+struct Sink {
+  virtual void put(int n) = 0;
+};
+Sink* sink = nullptr;
+
+#ifdef THREAD_LOCAL
+thread_local int depth = 0;
+#endif
 
 namespace {
 void write_digit(int n) {
   const char digit = static_cast<char>('0' + n % 10);
   (void)!::write(2, &digit, 1);
 }
+
+void noisy_report(int n) { std::printf("%d\n", n); }
+
+struct Quiet : Sink {
+  void put(int n) override { write_digit(n); }
+};
+struct Loud : Sink {
+  void put(int n) override { std::printf("%d\n", n); }
+};
 
 void report_number(int n) {
 #ifdef INDIRECT_SNPRINTF
@@ -34,16 +59,54 @@ void on_signal(int n) {
 #endif
   report(n);
 #ifdef UNDECLARED_CALL
-  undeclared(n);
+  handlers[n & 1](n);
+#endif
+#ifdef TWO_ON_ONE_LINE
+  report(n), undeclared(n);  // report( is the call the rules once declared
+#endif
+#ifdef VIRTUAL_CALL
+  sink->put(n);
+#endif
+#ifdef THREAD_LOCAL
+  ++depth;
+#endif
+#ifdef INLINE_ASM
+  asm volatile("call malloc@PLT");
 #endif
 }
+
+void on_alarm(int n) { noisy_report(n); }
 }  // namespace
 
-int main() {
+int main(int argc, char**) {
   report = report_number;
   undeclared = write_digit;
+#ifdef REPOINTED
+  report = noisy_report;
+#endif
+#ifdef TWO_ON_ONE_LINE
+  undeclared = noisy_report;
+#endif
+  static Quiet quiet;
+  static Loud loud;
+  sink = &quiet;
+  if (argc > 5) sink = &loud;
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigaction(SIGINT, &action, nullptr);
+#ifdef ADDRESS_OF
+  action.sa_handler = &on_alarm;
+  sigaction(SIGALRM, &action, nullptr);
+#endif
+#ifdef CONDITIONAL
+  action.sa_handler = argc > 3 ? on_alarm : on_signal;
+  sigaction(SIGALRM, &action, nullptr);
+#endif
+#ifdef SIGSET
+  sigset(SIGALRM, on_alarm);
+#endif
+#ifdef HEADER_INSTALL
+  install_alarm();
+#endif
   pause();
 }
