@@ -187,9 +187,10 @@ class CompilerView:
             if line.strip().startswith("Type: variable"):
                 node["variable"] = True
             elif line.strip().startswith("References:") and node["variable"]:
+                # The functions the initialiser names, by their assembler names.
                 refs = re.findall(r"(\S+)/\d+ \(addr\)", line)
-                short = short_name(node["printed"]) or short_name(node["name"])
-                self.initialisers.setdefault(short, set()).update(short_name(r) for r in refs)
+                self.initialisers.setdefault(variable_name(node["printed"]), set()).update(
+                    ("asm", r) for r in refs)
 
     # --- resolving ------------------------------------------------------------
     def body_at(self, asm):
@@ -262,17 +263,28 @@ class CompilerView:
 
     def resolve_variable(self, key, functions, variables, depth):
         base = key.split(".")[0]
+        field = key.split(".", 1)[1] if "." in key else None
         variables.add(short_name(base))
-        targets = set(self.initialisers.get(short_name(base), set())) & functions
+        # What the initialiser names (every function in it, whatever the field).
+        targets = set(self.initialisers.get(short_name(base), set()))
+        word = re.compile(r"(?<![\w.])" + re.escape(short_name(base)) + r"\b")
         for body in self.bodies.values():
-            for left, right, _ in body.stores:
-                left = LOC.sub("", left)
-                if left == key or left == base or short_name(left.split(".")[0]) == short_name(base) and (
-                        left == key or "." not in key or left.endswith("." + key.split(".", 1)[1])):
-                    t, _, problem = self.resolve_value(body, right, functions, variables, depth)
-                    if problem:
-                        return set(), variables, f"{key} is set where {problem[0].lower() + problem[1:]} (in {body.printed})"
-                    targets |= t
+            for left, right, place in body.stores:
+                if not word.search(left):
+                    continue
+                left_field = left.split(".", 1)[1] if left.startswith(short_name(base) + ".") else None
+                if field and left_field and left_field != field:
+                    continue  # another field of the same variable
+                t, _, problem = self.resolve_value(body, right, functions, variables, depth)
+                if problem:
+                    return set(), variables, f"{key} is set at {place} to what the check cannot follow: {problem}"
+                targets |= t
+            # A variable whose address is taken may be set through a pointer
+            # no statement names it by.
+            texts = [r for _, r, _ in body.stores] + [d if k == "expr" else " ".join(d) for k, d in body.defs.values()]
+            texts += [" ".join(args) for _, args, _ in body.calls]
+            if any(re.search(r"&" + re.escape(short_name(base)) + r"\b", t) for t in texts):
+                return set(), variables, f"the address of {base} is taken in {body.printed}, so not every store into it can be seen"
         if not targets:
             return set(), variables, f"nothing the check can see sets {key}"
         return targets, variables, None
@@ -332,6 +344,12 @@ class CompilerView:
                 targets, _, problem = self.resolve_value(body, value, functions, set(), 0)
                 found.append((body, sorted(targets), problem))
         return found
+
+
+def variable_name(printed):
+    """A variable's short name from its declaration as the symbol dump prints it."""
+    pointer = re.search(r"\(\*\s*(?:const\s+)?([\w:]+)\)", printed)
+    return short_name(pointer.group(1) if pointer else printed.split()[-1] if printed.split() else printed)
 
 
 def short_name(name):

@@ -21,6 +21,7 @@ cases=(
   "snprintf in the handler|DIRECT_SNPRINTF|1|snprintf is not async-signal-safe.*on_signal\(int\) -> snprintf"
   "snprintf behind the indirect call|INDIRECT_SNPRINTF|1|snprintf is not async-signal-safe.*on_signal\(int\) -> void \{anonymous\}::report_number\(int\) -> snprintf"
   "a function pointer re-pointed elsewhere|REPOINTED|1|printf is not async-signal-safe.*on_signal\(int\) -> void \{anonymous\}::noisy_report\(int\) -> printf"
+  "a function pointer set by its initialiser|INITIALISED|1|printf is not async-signal-safe.*on_signal\(int\) -> void \{anonymous\}::noisy_report\(int\) -> printf"
   "a virtual call that reaches a class that prints|VIRTUAL_CALL|1|printf is not async-signal-safe.*on_signal\(int\) -> virtual void \{anonymous\}::Loud::put\(int\) -> printf"
   "two indirect calls on one line|TWO_ON_ONE_LINE|1|printf is not async-signal-safe.*on_signal\(int\) -> void \{anonymous\}::noisy_report\(int\) -> printf"
   "an indirect call the check cannot resolve|UNDECLARED_CALL|1|an indirect call the check cannot resolve, at .*fixture.cpp:[0-9]+:[0-9]+: the check cannot tell what handlers"

@@ -27,6 +27,12 @@ thread_local int depth = 0;
 #endif
 
 namespace {
+void noisy_report(int n);
+}
+// Set once, by its initialiser.
+void (*initial_report)(int) = noisy_report;
+
+namespace {
 void write_digit(int n) {
   const char digit = static_cast<char>('0' + n % 10);
   (void)!::write(2, &digit, 1);
@@ -63,6 +69,9 @@ void on_signal(int n) {
 #endif
 #ifdef TWO_ON_ONE_LINE
   report(n), undeclared(n);  // report( is the call the rules once declared
+#endif
+#ifdef INITIALISED
+  initial_report(n);
 #endif
 #ifdef VIRTUAL_CALL
   sink->put(n);
