@@ -213,7 +213,16 @@ class CompilerView:
             return targets, set(), problem
         return self.resolve_value(body, callee, functions, set(), 0)
 
-    def resolve_value(self, body, value, functions, variables, depth):
+    def resolve_value(self, body, value, functions, variables, depth, active=None):
+        # A value met again on its own way (a loop's PHI, two variables set
+        # from each other) adds nothing new.
+        active = set() if active is None else active
+        if (body.asm, value) in active:
+            return set(), variables, None
+        active.add((body.asm, value))
+        return self._resolve_value(body, value, functions, variables, depth, active)
+
+    def _resolve_value(self, body, value, functions, variables, depth, active):
         value = value.strip()
         value = re.sub(r"^\([^()]*\)\s*", "", value)  # a cast
         value = value.lstrip("&")
@@ -222,30 +231,30 @@ class CompilerView:
             values = definition if kind == "phi" else [definition]
             targets = set()
             for v in values:
-                t, _, problem = self.resolve_value(body, v, functions, variables, depth)
+                t, _, problem = self.resolve_value(body, v, functions, variables, depth, active)
                 if problem:
                     return set(), variables, problem
                 targets |= t
             return targets, variables, None
         param = PARAM.match(value)
         if param and param.group(1) in body.params:
-            return self.resolve_parameter(body, body.params.index(param.group(1)), functions, variables, depth)
+            return self.resolve_parameter(body, body.params.index(param.group(1)), functions, variables, depth, active)
         if value in functions:
             return {value}, variables, None
         ternary = re.match(r"^.+ \? (\S+) : (\S+)$", value)
         if ternary:
             targets = set()
             for v in ternary.groups():
-                t, _, problem = self.resolve_value(body, v, functions, variables, depth)
+                t, _, problem = self.resolve_value(body, v, functions, variables, depth, active)
                 if problem:
                     return set(), variables, problem
                 targets |= t
             return targets, variables, None
         if re.fullmatch(r"[A-Za-z_][\w:]*(?:\.[A-Za-z_]\w*)*", value):
-            return self.resolve_variable(value, functions, variables, depth)
+            return self.resolve_variable(value, functions, variables, depth, active)
         return set(), variables, f"the check cannot tell what {value} holds"
 
-    def resolve_parameter(self, body, index, functions, variables, depth):
+    def resolve_parameter(self, body, index, functions, variables, depth, active):
         if depth >= 2:
             return set(), variables, f"a parameter of {body.printed} passed on too far to follow"
         targets, found = set(), False
@@ -253,7 +262,7 @@ class CompilerView:
             for callee, args, _ in caller.calls:
                 if short_name(callee) == short_name(body.printed) and index < len(args):
                     found = True
-                    t, _, problem = self.resolve_value(caller, args[index], functions, variables, depth + 1)
+                    t, _, problem = self.resolve_value(caller, args[index], functions, variables, depth + 1, active)
                     if problem:
                         return set(), variables, problem
                     targets |= t
@@ -261,7 +270,10 @@ class CompilerView:
             return set(), variables, f"no call of {body.printed} says what its parameter {index + 1} holds"
         return targets, variables, None
 
-    def resolve_variable(self, key, functions, variables, depth):
+    def resolve_variable(self, key, functions, variables, depth, active):
+        if ("variable", key) in active:
+            return set(), variables, None  # being resolved further up: its targets are counted there
+        active.add(("variable", key))
         base = key.split(".")[0]
         field = key.split(".", 1)[1] if "." in key else None
         variables.add(short_name(base))
@@ -275,7 +287,7 @@ class CompilerView:
                 left_field = left.split(".", 1)[1] if left.startswith(short_name(base) + ".") else None
                 if field and left_field and left_field != field:
                     continue  # another field of the same variable
-                t, _, problem = self.resolve_value(body, right, functions, variables, depth)
+                t, _, problem = self.resolve_value(body, right, functions, variables, depth, active)
                 if problem:
                     return set(), variables, f"{key} is set at {place} to what the check cannot follow: {problem}"
                 targets |= t
