@@ -49,10 +49,9 @@ def split_args(text):
 
 
 class Body:
-    def __init__(self, printed, asm, dump):
+    def __init__(self, printed, asm):
         self.printed = printed  # the name as the dump prints it
         self.asm = asm
-        self.dump = dump  # the dump file, for the unit it came from
         self.params = []  # parameter names, in order
         self.defs = {}  # SSA name -> ("phi", [values]) or ("expr", text)
         self.indirect = {}  # source place -> [callee expression]
@@ -91,7 +90,7 @@ class CompilerView:
                 header = FUNCTION.match(line)
                 if header:
                     printed, asm = header.groups()
-                    body = Body(printed.strip(), asm.strip(), path)
+                    body = Body(printed.strip(), asm.strip())
                     self.bodies[body.asm] = body
                     continue
                 if body is None:
@@ -193,9 +192,6 @@ class CompilerView:
                     ("asm", r) for r in refs)
 
     # --- resolving ------------------------------------------------------------
-    def body_at(self, asm):
-        return self.bodies.get(asm)
-
     def indirect_callees(self, asm, place):
         body = self.bodies.get(asm)
         if body is None:

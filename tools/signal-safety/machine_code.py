@@ -130,8 +130,3 @@ class ObjectCode:
 
     def _defines(self, mangled):
         return key_of(mangled) in self.defined or demangled([mangled]).get(mangled) in self.defined
-
-
-def program_functions(code, mangled_names):
-    keys = demangled(mangled_names)
-    return {keys[n] for n in mangled_names}
