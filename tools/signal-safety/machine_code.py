@@ -58,6 +58,7 @@ class ObjectCode:
     def __init__(self, directory, program):
         self.refs = {}  # function key -> set of referenced symbol names (sections as ".text.NAME")
         self.defined = set()  # function keys
+        self.key_of_symbol = {}  # the assembler name of every function the objects define -> its key
         self.kinds = {}  # symbol name -> FUNC / OBJECT / TLS / NOTYPE, from the linked program
         for path in self._objects(directory):
             self._read_object(path)
@@ -91,8 +92,8 @@ class ObjectCode:
                 size = int(f[2], 0) if f[2].startswith("0x") else int(f[2])
                 functions.append((sections.get(f[-2], ""), int(f[1], 16), int(f[1], 16) + size, f[-1]))
         keys = demangled([name for *_, name in functions])
-        for *_, name in functions:
-            self.defined.add(keys[name])
+        self.key_of_symbol.update(keys)
+        self.defined.update(keys.values())
         section = None
         for line in readelf("-r", path).split("\n"):
             header = re.match(r"^Relocation section '\.rela?(\S+)'", line)
@@ -110,7 +111,8 @@ class ObjectCode:
                 self.refs.setdefault(keys[owner], set()).add(symbol)
 
     def callees(self, key):
-        """(functions of the program's own, external functions) that the code of `key` refers to."""
+        """(keys of the program's own functions, names of external functions) that the code of `key`
+        refers to."""
         own, external = set(), set()
         for symbol in self.refs.get(key, ()):
             name = symbol.split("@")[0]
@@ -118,15 +120,15 @@ class ObjectCode:
                 continue
             if name.startswith("."):
                 for prefix in (".text.unlikely.", ".text.startup.", ".text.hot.", ".text."):
-                    if name.startswith(prefix):
-                        own.add(name[len(prefix):])
+                    if name.startswith(prefix) and name[len(prefix):] in self.key_of_symbol:
+                        own.add(self.key_of_symbol[name[len(prefix):]])
                         break
                 continue  # data, or the unit's own code (in the call graph already)
             kind = self.kinds.get(name)
             if kind in ("OBJECT", "TLS", "SECTION", "FILE"):
                 continue
-            own.add(name) if self._defines(name) else external.add(name)
+            if name in self.key_of_symbol:
+                own.add(self.key_of_symbol[name])
+            else:
+                external.add(name)
         return own, external
-
-    def _defines(self, mangled):
-        return key_of(mangled) in self.defined or demangled([mangled]).get(mangled) in self.defined
