@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <fcntl.h>
+#include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -29,7 +31,7 @@ class Destination : public InRunDirectory {
 
 // --- Devices, FIFOs and pipes -------------------------------------------------
 
-enum class LoadFileIs { link_to, fifo_with_reader };
+enum class LoadFileIs { link_to };
 struct DeviceCase {
   const char* name;
   LoadFileIs load_file;
@@ -43,25 +45,11 @@ class LoadFileDevice : public Destination, public ::testing::WithParamInterface<
 
 TEST_P(LoadFileDevice, TakesEveryRecordAndTheRunCompletes) {
   const DeviceCase& c = GetParam();
-  std::string received;
-  std::thread reader;
-  if (c.load_file == LoadFileIs::link_to) {
-    ASSERT_EQ(::symlink(c.target, path().c_str()), 0);
-  } else {
-    ASSERT_EQ(::mkfifo(path().c_str(), 0666), 0);
-    reader = std::thread([&] { received = read_file(path()); });
-  }
+  ASSERT_EQ(::symlink(c.target, path().c_str()), 0);
   ChildOptions o = options();
   o.output = c.output;
   o.controlling_terminal = c.output == StandardOutput::terminal;
   const ChildResult result = run_child(o);
-  if (reader.joinable()) {
-    // A program that never opened the FIFO leaves the reader waiting for a
-    // writer: this one lets it go.
-    const int writer = ::open(path().c_str(), O_WRONLY | O_NONBLOCK);
-    if (writer >= 0) ::close(writer);
-    reader.join();
-  }
 
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
@@ -72,24 +60,116 @@ TEST_P(LoadFileDevice, TakesEveryRecordAndTheRunCompletes) {
   } else {
     EXPECT_EQ(result.out, complete_report);
   }
-  if (c.load_file == LoadFileIs::fifo_with_reader) {
-    EXPECT_TRUE(received == complete_load_file()) << received.size() << " bytes through the FIFO";
-  } else {
-    // Still the user's link, to the same device.
-    char target[256] = {};
-    ASSERT_GT(::readlink(path().c_str(), target, sizeof target - 1), 0);
-    EXPECT_STREQ(target, c.target);
-  }
+  // Still the user's link, to the same device.
+  char target[256] = {};
+  ASSERT_GT(::readlink(path().c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, c.target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, LoadFileDevice,
     ::testing::Values(DeviceCase{"dev_null", LoadFileIs::link_to, "/dev/null", false},
                       DeviceCase{"dev_zero", LoadFileIs::link_to, "/dev/zero", false},
-                      DeviceCase{"fifo_with_a_reader", LoadFileIs::fifo_with_reader, "", false},
                       DeviceCase{"dev_stdout_on_a_pipe", LoadFileIs::link_to, "/dev/stdout", true},
                       DeviceCase{"dev_tty", LoadFileIs::link_to, "/dev/tty", true, StandardOutput::terminal}),
     [](const ::testing::TestParamInfo<DeviceCase>& param_info) { return std::string(param_info.param.name); });
+
+// A FIFO as the load file waits for its reader, as `cat > fifo` does,
+// whichever comes first; with none, the events and requests to end still end
+// the wait as they end any run.
+enum class FifoReader { before_the_run, a_second_later, none };
+struct FifoCase {
+  const char* name;
+  FifoReader reader;
+  int signal = 0;           // sent while a run without a reader waits
+  int exit_status = 0;      // -1: ended by `signal` itself
+  const char* report = "";  // standard error
+};
+void PrintTo(const FifoCase& value, std::ostream* out) { *out << value.name; }
+
+class LoadFileFifo : public Destination, public ::testing::WithParamInterface<FifoCase> {};
+
+// Everything a reader of `fd` gets until the last writer goes.
+std::string read_to_end(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+  return bytes;
+}
+
+TEST_P(LoadFileFifo, WaitsForItsReader) {
+  const FifoCase& c = GetParam();
+  ASSERT_EQ(::mkfifo(path().c_str(), 0666), 0);
+  // The reader reads once the first writer has written, until the last
+  // writer goes; it gives up when the run is over without writing.
+  std::string received;
+  std::atomic<bool> run_over{false};
+  auto open_reader = [&] {
+    const int fd = ::open(path().c_str(), O_RDONLY | O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, 0);
+    return fd;
+  };
+  auto read_from = [&](int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    while (!run_over && ::poll(&ready, 1, 100) == 0) {
+    }
+    if (ready.revents != 0) received = read_to_end(fd);
+    ::close(fd);
+  };
+  std::thread reader;
+  if (c.reader == FifoReader::before_the_run) {
+    const int fd = open_reader();
+    ASSERT_GE(fd, 0);
+    reader = std::thread(read_from, fd);
+  } else if (c.reader == FifoReader::a_second_later) {
+    reader = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      read_from(open_reader());
+    });
+  }
+  ChildOptions o = options();
+  if (c.signal != 0) {
+    // Nothing is printed before the load file is open: the run waits in the
+    // open, where the signal finds it.
+    o.while_stalled = [&](int pid) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      ::kill(pid, c.signal);
+    };
+  }
+  const ChildResult result = run_child(o);
+  run_over = true;
+  if (reader.joinable()) reader.join();
+
+  if (c.reader != FifoReader::none) {
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, complete_report);
+    EXPECT_TRUE(received == complete_load_file()) << received.size() << " bytes through the FIFO";
+    return;
+  }
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, c.report);
+  if (c.exit_status == -1) {
+    EXPECT_EQ(result.signal, c.signal) << "exit status " << result.exit_status;
+  } else {
+    EXPECT_EQ(result.exit_status, c.exit_status) << "signal " << result.signal;
+  }
+  struct stat info {};
+  ASSERT_EQ(::lstat(path().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fifos, LoadFileFifo,
+    ::testing::Values(
+        FifoCase{"reader_before_the_run", FifoReader::before_the_run},
+        FifoCase{"reader_a_second_later", FifoReader::a_second_later},
+        FifoCase{"no_reader_control_c", FifoReader::none, SIGINT, -1,
+                 "adequacy: error (200): program aborting due to control-C event\r\r\n"},
+        FifoCase{"no_reader_window_closed", FifoReader::none, SIGHUP, 2,
+                 "adequacy: error (200): program aborting due to window-CLOSE event\r\r\n"},
+        FifoCase{"no_reader_terminated", FifoReader::none, SIGTERM, -1}),
+    [](const ::testing::TestParamInfo<FifoCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(Destination, AFifoWhoseReaderLeavesEndsTheRunWithAFailedWrite) {
   // `head -c 100000 ZAVPU.TXT`: the reader takes part of the records and

@@ -54,26 +54,44 @@ int open_retried(const char* path, int flags) {
   return fd;
 }
 
+bool same_file(int fd, const struct stat& opened) {
+  struct stat now {};
+  return posix::sys.fstat(fd, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino;
+}
+
 // A FIFO is written as `cat > fifo` writes it: opened for writing only, so
 // that a reader that leaves makes the next write fail (EPIPE) instead of the
 // program, its own reader, waiting for good on a full pipe. That open waits
-// for a reader (control-C still ends the wait). The FIFO must be the one
-// first opened: otherwise someone is changing the file, a sharing conflict.
+// for a reader, whether it came before the program or comes later; a signal
+// ends the wait as it ends the run. The first descriptor, opened for reading
+// and writing, must not count as that reader, yet a reader that came first
+// must never find the FIFO without a writer (it would read its end at once):
+// a writer that does not wait is opened while the first descriptor still
+// reads, the first is closed, and then the waiting open is made. Each must be
+// the FIFO first opened: otherwise someone is changing the file, a sharing
+// conflict.
 int reopen_fifo_for_writing(const char* path, int fd, const struct stat& opened) {
-  const int writer = open_retried(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  const int reason = errno;
+  const int bridge = open_retried(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  int reason = errno;
   posix::sys.close(fd);
-  if (writer < 0) {
+  if (bridge < 0) {
     errno = reason;
     return -1;
   }
-  struct stat reopened {};
-  if (posix::sys.fstat(writer, &reopened) != 0 || reopened.st_dev != opened.st_dev ||
-      reopened.st_ino != opened.st_ino) {
-    posix::sys.close(writer);
-    errno = EWOULDBLOCK;
-    return -1;
+  int writer = -1;
+  if (same_file(bridge, opened)) {
+    writer = open_retried(path, O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    reason = errno;
+    if (writer >= 0 && !same_file(writer, opened)) {
+      posix::sys.close(writer);
+      writer = -1;
+      reason = EWOULDBLOCK;
+    }
+  } else {
+    reason = EWOULDBLOCK;
   }
+  posix::sys.close(bridge);
+  errno = reason;
   return writer;
 }
 }  // namespace

@@ -141,9 +141,19 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
     if (own) take_back(fd, before, outcome.taken);
     return posix::from_errno(outcome.reason);
   }
-  // Whatever the file held after the line is gone.
+  // What the file held beyond the line before it is gone. Only that: a
+  // file that ends at the line or before needs no cut, and bytes another
+  // writer of a shared file adds meanwhile (`make -j > log`) lie past what
+  // the file held, so a cut would take them and the next write would leave
+  // a hole. No system call cuts only if nobody wrote, so a file that has
+  // grown since is not cut either.
   const off_t position = sys.lseek(fd, 0, SEEK_CUR);
-  if (position < 0 || sys.ftruncate(fd, position) != 0) return posix::from_errno(errno);
+  if (position < 0) return posix::from_errno(errno);
+  if (position >= info.st_size) return std::nullopt;
+  struct stat now {};
+  if (sys.fstat(fd, &now) != 0) return posix::from_errno(errno);
+  if (now.st_size != info.st_size) return std::nullopt;
+  if (sys.ftruncate(fd, position) != 0) return posix::from_errno(errno);
   return std::nullopt;
 }
 
