@@ -330,6 +330,37 @@ TEST_F(Destination, AppendingNeverTakesAnotherWritersLines) {
   }
 }
 
+TEST_F(Destination, ALogWrittenWhereItStandsKeepsAnotherWritersLines) {
+  // `{ writer & adequacy; } > log`, as `make -j > log` shares one open log:
+  // the other writer writes line after line from before the run starts until
+  // after it ends, at the offset they share. The report's first line is cut
+  // only of older bytes beyond it, and there are none: every line of the
+  // other writer stays, and no hole of NUL bytes takes its place.
+  constexpr int runs = 25;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    ChildOptions o = options();
+    o.argv = {"/bin/sh", "-c",
+              "{ i=0; while :; do echo w$i; i=$((i+1)); done & writer=$!\n"
+              "  sleep 0.05; \"$0\"; status=$?; sleep 0.05\n"
+              "  kill $writer; wait $writer; exit $status; } > log",
+              program};
+    const ChildResult result = run_child(o);
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const std::string log = read_file(directory + "/log");
+    ASSERT_EQ(log.find('\0'), std::string::npos) << "a hole where another writer's line was";
+    long written = 0;
+    for (std::size_t at = 0; (at = log.find("\nw", at)) != std::string::npos; ++at) ++written;
+    ASSERT_GT(written, 0);
+    expect_every_writer_line(log, written + (log.rfind("w", 0) == 0 ? 1 : 0));
+    for (std::size_t line = 0, at = 0; line < 7; ++line) {
+      const std::size_t end = complete_report.find('\n', at) + 1;
+      EXPECT_NE(log.find(complete_report.substr(at, end - at)), std::string::npos) << "report line " << line;
+      at = end;
+    }
+  }
+}
+
 TEST_F(Destination, AnAppendOnlyLogTakesTheReport) {
   // "chattr +a log": the file system refuses every cut, and nothing needs one.
   const std::string log = directory + "/log";
