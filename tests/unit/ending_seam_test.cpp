@@ -46,8 +46,8 @@ constexpr int failing_write = 4;
 
 void send(int signal_number) {
   // A fault signal as `kill` sends it (SI_USER); the others as raise does.
-  if (signal_number == SIGSEGV) {
-    ::kill(::getpid(), SIGSEGV);
+  if (signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE || signal_number == SIGILL) {
+    ::kill(::getpid(), signal_number);
   } else {
     ::raise(signal_number);
   }
@@ -178,6 +178,20 @@ Outcome run(Ending how, const Trigger& when) {
 // 0.5 in 10 columns with 7 decimals, 1425 in 10 with 3.
 const std::string record = " 0.5000000  1425.000\r\n";
 const std::string control_c_line = "adequacy: error (200): program aborting due to control-C event\r\r\n";
+
+// How a signal ends the run when it is served: a console event with its
+// report line and status, anything else by its own default action.
+struct SignalEnding {
+  int exit_status;  // -1: ended by the signal
+  std::string err;
+};
+SignalEnding ending_of(int s) {
+  const std::string aborting = "adequacy: error (200): program aborting due to ";
+  if (s == SIGINT) return {-1, control_c_line};
+  if (s == SIGQUIT) return {1, aborting + "control-BREAK event\r\r\n"};
+  if (s == SIGHUP) return {2, aborting + "window-CLOSE event\r\r\n"};
+  return {-1, ""};
+}
 const std::string traceback_header = "Image              PC        Routine            Line        Source             \r\n";
 
 // One whole severe (38) report: the system's text, the line, a traceback.
@@ -216,8 +230,10 @@ void expect_outcome(const Case& c, const Outcome& o) {
   }()) << "the load file";
   if (!c.own_ending) {
     const int first = resolved(c.signals.front());
-    EXPECT_EQ(o.signal, first) << "exit status " << o.exit_status;
-    EXPECT_EQ(o.err, first == SIGINT ? control_c_line : "");
+    const SignalEnding expected = ending_of(first);
+    EXPECT_EQ(o.exit_status, expected.exit_status) << "signal " << o.signal;
+    EXPECT_EQ(o.signal, expected.exit_status == -1 ? first : 0);
+    EXPECT_EQ(o.err, expected.err);
     return;
   }
   switch (c.ending) {
@@ -234,7 +250,11 @@ void expect_outcome(const Case& c, const Outcome& o) {
 }
 
 TEST(EndingThroughTheSeam, EverySignalAtEveryCallEndsAsTheContractSays) {
-  const int kinds[] = {SIGINT, SIGTERM, SIGSEGV, realtime};
+  // Every signal the program handles (the console events, every request to
+  // end, the fault signals as another process sends them) and one it does
+  // not handle.
+  const int kinds[] = {SIGINT,  SIGQUIT,   SIGHUP,  SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                       SIGVTALRM, SIGPROF, SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,  realtime};
   std::vector<Case> cases;
   for (const int s : kinds) {
     // While the failing line is written (events held, before any claim): a
