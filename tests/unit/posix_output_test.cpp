@@ -203,6 +203,99 @@ TEST_F(ThroughTheSeam, AFailedFirstLinePutsBackWhatItOverwroteOnlyOnAFileTheProg
   }
 }
 
+// --- Every other call of a line failing --------------------------------------
+
+// The n-th call (from 1) of one kind fails with `error`; 0: none fails.
+struct CallFailure {
+  enum Kind { none, fstat, lseek, pwrite, ftruncate, poll } kind = none;
+  int occurrence = 0;
+  int error = 0;
+};
+CallFailure call_failure;
+int calls_made[6];
+bool fails_now(CallFailure::Kind kind) {
+  if (++calls_made[kind] != call_failure.occurrence || call_failure.kind != kind) return false;
+  errno = call_failure.error;
+  return true;
+}
+int failing_fstat(int fd, struct stat* info) { return fails_now(CallFailure::fstat) ? -1 : posix::system_calls.fstat(fd, info); }
+off_t failing_lseek(int fd, off_t offset, int whence) {
+  return fails_now(CallFailure::lseek) ? -1 : posix::system_calls.lseek(fd, offset, whence);
+}
+ssize_t failing_pwrite(int fd, const void* bytes, size_t size, off_t offset) {
+  return fails_now(CallFailure::pwrite) ? -1 : posix::system_calls.pwrite(fd, bytes, size, offset);
+}
+int failing_ftruncate(int fd, off_t length) {
+  return fails_now(CallFailure::ftruncate) ? -1 : posix::system_calls.ftruncate(fd, length);
+}
+int failing_poll(pollfd* fds, nfds_t count, int timeout) {
+  return fails_now(CallFailure::poll) ? -1 : posix::system_calls.poll(fds, count, timeout);
+}
+
+TEST_F(ThroughTheSeam, EveryFailingCallOfALineEndsInTheLinesFailureOrItsOwn) {
+  // The load file: a first line over older, longer content, or a later line
+  // at its end. When a call around the write fails, the line is reported
+  // failed (with the write's reason, or the call's own when the line could
+  // not be completed without it), and what the file keeps is as stated.
+  const std::string older = "older content of the file, longer than a line\n";
+  const std::string line = " 0.5000000  1425.000\r\n";  // 22 bytes
+  using K = CallFailure::Kind;
+  struct Case {
+    const char* name;
+    bool first_line;
+    CallFailure failure;
+    std::deque<Answer> writes;  // empty: the line goes out whole
+    int reason;                 // errno of the failure; 0: none
+    std::string after;
+  } cases[] = {
+      // First line: nothing can be told of the file, or of where the line
+      // begins, so nothing is written.
+      {"first line: its kind cannot be told", true, {K::fstat, 1, EIO}, {}, EIO, older},
+      {"first line: where it begins cannot be told", true, {K::lseek, 1, EIO}, {}, EIO, older},
+      // Written, but where it ends, or the cut after it, fails: reported.
+      {"first line: where it ends cannot be told", true, {K::lseek, 2, EIO}, {}, EIO, line + older.substr(22)},
+      {"first line: its cut fails", true, {K::ftruncate, 1, EIO}, {}, EIO, line + older.substr(22)},
+      // First line fails part way: the put-back fails, so the part stays
+      // over the older bytes; the line's own reason is reported.
+      {"first line: its put-back fails", true, {K::pwrite, 1, EIO}, {{8}, {-1, ENOSPC}}, ENOSPC,
+       line.substr(0, 8) + older.substr(8)},
+      // A later line fails part way: its take-back cannot find or cut it,
+      // so the part stays; the line's own reason is reported.
+      {"later line: where it ended cannot be told", false, {K::lseek, 1, EIO}, {{8}, {-1, ENOSPC}}, ENOSPC,
+       older + line.substr(0, 8)},
+      {"later line: its take-back's cut fails", false, {K::ftruncate, 1, EIO}, {{8}, {-1, ENOSPC}}, ENOSPC,
+       older + line.substr(0, 8)},
+      // A full non-blocking descriptor whose wait for room fails itself.
+      {"the wait for room fails", false, {K::poll, 1, ENOMEM}, {{-1, EAGAIN}}, ENOMEM, older},
+  };
+  sys.fstat = failing_fstat;
+  sys.lseek = failing_lseek;
+  sys.pwrite = failing_pwrite;
+  sys.ftruncate = failing_ftruncate;
+  sys.poll = failing_poll;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_existing(older);
+    current = Script{c.writes, ""};
+    call_failure = c.failure;
+    std::fill(std::begin(calls_made), std::end(calls_made), 0);
+    const int fd = ::open(path.c_str(), O_RDWR);
+    // A later line starts at the file's end (one lseek of the test's own).
+    if (!c.first_line) ::lseek(fd, 0, SEEK_END);
+    const Status status = c.first_line ? write_first_line(Handle{fd}, line.data(), 22, Writers::program_alone)
+                                       : write_line(Handle{fd}, line.data(), 22, Writers::program_alone);
+    ::close(fd);
+    if (c.reason == 0) {
+      EXPECT_FALSE(status.has_value());
+    } else {
+      ASSERT_TRUE(status.has_value());
+      EXPECT_EQ(status->native, c.reason);
+    }
+    EXPECT_EQ(contents(), c.after);
+  }
+  call_failure = {};
+}
+
 // --- Who sent a fault signal ------------------------------------------------
 
 TEST(FaultSignalOrigin, EveryCodeAProcessCanSendIsARequestNeverAFault) {
@@ -250,6 +343,43 @@ TEST_F(ThroughTheSeam, AHeldEventIsServedInAWriteOnlyWhileNothingOfTheLineIsOut)
     EXPECT_EQ(current.log, c.log);
   }
   std::signal(SIGINT, SIG_DFL);
+}
+
+// --- Events that cannot be set up ---------------------------------------------
+
+// SIGTERM's query (1) or its install (2) fails; every other call goes through.
+int failing_sigaction_step = 0;
+int sigterm_calls = 0;
+int sigaction_failing_for_sigterm(int s, const struct sigaction* action, struct sigaction* old) {
+  if (s == SIGTERM && ++sigterm_calls == failing_sigaction_step) {
+    errno = EINVAL;
+    return -1;
+  }
+  return posix::system_calls.sigaction(s, action, old);
+}
+
+void default_actions_for_events() {
+  for (const int s : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF}) {
+    std::signal(s, SIG_DFL);
+  }
+}
+
+TEST(EventSetUp, ASignalWhoseHandlingCannotBeSetUpKeepsItsDefaultAction) {
+  for (const int step : {1, 2}) {
+    SCOPED_TRACE(step == 1 ? "the query fails" : "the install fails");
+    default_actions_for_events();
+    failing_sigaction_step = step;
+    sigterm_calls = 0;
+    sys.sigaction = sigaction_failing_for_sigterm;
+    start_console_events(record_event);
+    sys = posix::system_calls;
+    struct sigaction term {}, interrupt {};
+    ::sigaction(SIGTERM, nullptr, &term);
+    ::sigaction(SIGINT, nullptr, &interrupt);
+    EXPECT_EQ(term.sa_handler, SIG_DFL);
+    EXPECT_NE(interrupt.sa_handler, SIG_DFL);
+  }
+  default_actions_for_events();
 }
 
 // --- A close that fails at the end ------------------------------------------

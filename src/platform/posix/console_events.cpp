@@ -72,9 +72,9 @@ void on_signal(int signal_number) {
 // cannot be set, the default action stands.
 void take_over(int signal_number, const struct sigaction& action, sigset_t& unblock) {
   struct sigaction inherited {};
-  if (sigaction(signal_number, nullptr, &inherited) != 0) return;
+  if (posix::sys.sigaction(signal_number, nullptr, &inherited) != 0) return;
   if (inherited.sa_handler == SIG_IGN) return;
-  if (sigaction(signal_number, &action, nullptr) == 0) sigaddset(&unblock, signal_number);
+  if (posix::sys.sigaction(signal_number, &action, nullptr) == 0) sigaddset(&unblock, signal_number);
 }
 }  // namespace
 

@@ -30,7 +30,8 @@ WriteOutcome write_all(int fd, const char* bytes, std::size_t size) {
     int reason = written < 0 ? errno : EIO;  // nothing taken and no reason: an input/output error
     if (reason == EAGAIN || reason == EWOULDBLOCK) {
       pollfd room{fd, POLLOUT, 0};
-      // Whatever poll says (an error, a hang-up), the next write tells.
+      // A hang-up or an error on the descriptor is the next write's to tell;
+      // a poll that fails itself fails the line with its reason.
       reason = sys.poll(&room, 1, -1) < 0 ? errno : 0;
     }
     if (reason == EINTR) {
@@ -118,19 +119,20 @@ Status write_line(Handle handle, const char* bytes, std::size_t size, Writers wr
 Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
   const int fd = fd_of(handle);
   struct stat info {};
+  // What the destination is cannot be told: nothing is written, rather than
+  // a line that may leave older content showing through after it.
+  if (sys.fstat(fd, &info) != 0) return posix::from_errno(errno);
   // A device, a pipe or a terminal is not cut, as the shell's own `>` does
   // not cut one: nothing was there to keep. Nor is a file opened for
   // appending: at its end nothing older can show through.
-  if (sys.fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || appends(fd)) {
-    return write_line(handle, bytes, size, writers);
-  }
+  if (!S_ISREG(info.st_mode) || appends(fd)) return write_line(handle, bytes, size, writers);
   // A failed line is taken back, and what it overwrote put back, only on a
   // file the program writes alone; on a shared one it stays as far as it got.
   const bool own = writers == Writers::program_alone;
   Overwritten before;
   before.old_size = info.st_size;
   before.start = sys.lseek(fd, 0, SEEK_CUR);
-  if (before.start < 0) return write_line(handle, bytes, size, writers);
+  if (before.start < 0) return posix::from_errno(errno);
   if (own && before.start < info.st_size) {
     // A descriptor opened for writing only cannot read it: nothing to put back.
     const ssize_t n = sys.pread(fd, before.bytes, std::min(size, sizeof before.bytes), before.start);

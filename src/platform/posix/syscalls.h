@@ -1,5 +1,5 @@
 // Every system call the POSIX backend makes for its outputs and files, and
-// for the ending's signal mask, goes through this one table, so a test can
+// for the ending's signal mask and the events' set-up, goes through this one table, so a test can
 // make any of them fail, take part of a line or be interrupted at a chosen
 // moment.
 //
@@ -33,6 +33,7 @@ struct Syscalls {
   int (*get_status_flags)(int fd);  // fcntl(fd, F_GETFL)
   int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
   int (*sigprocmask)(int how, const sigset_t* set, sigset_t* old);
+  int (*sigaction)(int signal_number, const struct sigaction* action, struct sigaction* old);
 };
 
 namespace fixed_forms {
@@ -44,7 +45,7 @@ inline int get_status_flags(int fd) { return ::fcntl(fd, F_GETFL); }
 // The system's own calls.
 inline constexpr Syscalls system_calls = {
     ::write,  ::pread,      ::pwrite,  fixed_forms::open_file, ::close, ::fstat, ::lseek, ::ftruncate,
-    ::flock,  fixed_forms::get_status_flags, ::poll, ::sigprocmask};
+    ::flock,  fixed_forms::get_status_flags, ::poll, ::sigprocmask, ::sigaction};
 
 #ifdef ADEQUACY_SYSCALL_SEAM
 // The table in use, which a test replaces entry by entry: system_calls until
