@@ -84,6 +84,61 @@ INSTANTIATE_TEST_SUITE_P(
               "COPT(x) = v <", "build_outage_tabl"}),
     [](const ::testing::TestParamInfo<Event>& param_info) { return std::string(param_info.param.alteration); });
 
+// --- Real processor faults through the guard --------------------------------
+
+struct Trap {
+  const char* alteration;
+  int status;
+  const char* report;
+  const char* statement;  // the faulting statement in the altered study
+  const char* routine;
+};
+void PrintTo(const Trap& value, std::ostream* out) { *out << value.alteration; }
+
+class ProcessorTrap : public ::testing::TestWithParam<Trap> {};
+
+TEST_P(ProcessorTrap, ReportTracebackFromTheFaultingStatementAndStatus) {
+#if !defined(__x86_64__) && !defined(__i386__)
+  GTEST_SKIP() << "x86 traps an integer division by zero, ud2 and an underflow; most other processors do not";
+#endif
+  const Trap& trap = GetParam();
+  const std::string directory = make_temp_directory();
+  ChildOptions options;
+  options.argv = {altered_program, trap.alteration};
+  options.directory = directory;
+  const ChildResult result = run_child(options);
+  remove_tree(directory);
+
+  EXPECT_EQ(result.exit_status, trap.status) << "signal " << result.signal;
+  EXPECT_EQ(result.out, "");
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 3u) << result.err;
+  EXPECT_EQ(lines[0], std::string("adequacy: ") + trap.report + "\r\r");
+  EXPECT_EQ(lines[1], traceback_header);
+  Frame first;
+  ASSERT_TRUE(parse_frame(lines[2], first)) << lines[2];
+  EXPECT_EQ(first.routine, trap.routine);
+  EXPECT_EQ(first.source, "altered_study.cpp");
+  EXPECT_EQ(first.line, line_of("../tests/programs/altered_study.cpp", trap.statement));
+  EXPECT_EQ(result.err.find("abnormally"), std::string::npos) << result.err;
+  const bool summary = trap.status == 74;
+  EXPECT_EQ(lines.back() == "adequacy: info (300): 1 floating underflow traps\r\r", summary) << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RealFaults, ProcessorTrap,
+    ::testing::Values(
+        Trap{"divide", 169, "severe (169): Program Exception - integer divide by zero", "numerator / zero;",
+             "divide_by_zero"},
+        Trap{"illegal", 170, "severe (170): Program Exception - illegal instruction", "__builtin_trap();",
+             "illegal_instructi"},
+        Trap{"access", 157, "severe (157): Program Exception - access violation", "*nowhere = 1;",
+             "access_violation"},
+        Trap{"bus", 158, "severe (158): Program Exception - datatype misalignment",
+             "*static_cast<const volatile char*>(page)", "bus_error"},
+        Trap{"trapped_underflow", 74, "error (74): floating underflow", "tiny * tiny;", "trapped_underflow"}),
+    [](const ::testing::TestParamInfo<Trap>& param_info) { return std::string(param_info.param.alteration); });
+
 TEST(ProcessorEventOnASmashedStack, AFaultInsideTheWalkEndsTheTracebackAndKeepsTheStatus) {
 #if !defined(__x86_64__) && !defined(__aarch64__)
   GTEST_SKIP() << "the smashed return address sits beside the frame pointer on x86-64 and AArch64 only";
