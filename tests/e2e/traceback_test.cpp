@@ -2,7 +2,11 @@
 // line fails, and the frames are listed even where the debug information
 // cannot be read (no descriptor left, little memory) or found without /proc.
 #include <gtest/gtest.h>
+#include <atomic>
 #include <signal.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 #include "report.h"
@@ -154,6 +158,55 @@ INSTANTIATE_TEST_SUITE_P(Environments, DegradedEnvironment,
                          [](const ::testing::TestParamInfo<Environment>& param_info) {
                            return std::string(param_info.param.name);
                          });
+
+}  // namespace
+}  // namespace adequacy::testing
+
+namespace adequacy::testing {
+namespace {
+
+TEST(TracebackOrder, TheReportLineIsOutBeforeTheWalkBegins) {
+  // A run killed while it walks the stack of its report (a user's kill -9, an
+  // out-of-memory kill) still leaves the report line. The walk is known to
+  // have begun when the program's file is opened a second time, after its
+  // exec: the debug information is read at the first lookup.
+  const std::string directory = make_temp_directory();
+  const std::string copy = reachable_copy(altered_program, directory);
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, copy.c_str(), IN_OPEN), 0);
+  std::atomic<int> child{0};
+  std::atomic<bool> over{false};
+  std::thread killer([&] {
+    int opens = 0;
+    alignas(inotify_event) char events[4096];
+    while (opens < 2) {
+      pollfd ready{watch, POLLIN, 0};
+      if (::poll(&ready, 1, 50) == 0) {
+        if (over) return;  // the program never walked
+        continue;
+      }
+      const ssize_t n = ::read(watch, events, sizeof events);
+      if (n <= 0) continue;
+      for (ssize_t at = 0; at < n; ++opens) at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len;
+    }
+    while (child == 0) std::this_thread::yield();
+    ::kill(child, SIGKILL);
+  });
+  ChildOptions o;
+  o.argv = {copy, "bounds"};
+  o.directory = directory;
+  o.while_stalled = [&](int pid) { child = pid; };
+  const ChildResult result = run_child(o);
+  over = true;
+  killer.join();
+  ::close(watch);
+  remove_tree(directory);
+
+  EXPECT_EQ(result.signal, SIGKILL) << "exit status " << result.exit_status;
+  EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1),
+            "adequacy: severe (161): Program Exception - array bounds exceeded\r\r\n");
+}
 
 }  // namespace
 }  // namespace adequacy::testing
