@@ -12,6 +12,9 @@
 #include "runtime/table.h"
 #include "runtime/text_buffer.h"
 #include "runtime/traceback.h"
+#include "textout/loadfile.h"
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace adequacy::runtime {
 namespace {
@@ -234,6 +237,35 @@ TEST_F(ExitSequenceDeathTest, CloseThatFailsIsSevere28) {
         exit_sequence();
       },
       ::testing::ExitedWithCode(28), "adequacy: severe \\(28\\): CLOSE error, unit 7, file /tmp/other.txt\r\r\n");
+}
+
+using ReportDeathTest = ::testing::Test;
+
+TEST_F(ReportDeathTest, ARecordThatDoesNotFitIsReportedAndTheRunGoesOn) {
+  // A load far beyond the per-unit field's 10 columns: the field is
+  // asterisks, the report says so (an error, no traceback), and the next
+  // record is written after it as usual.
+  char directory[] = "/tmp/adequacy-conversion-XXXXXX";
+  ASSERT_NE(::mkdtemp(directory), nullptr);
+  const std::string file = std::string(directory) + "/ZAVPU.TXT";
+  EXPECT_EXIT(
+      {
+        if (::chdir(directory) != 0) ::_exit(97);
+        textout::LoadFile& load_file = textout::load_file();
+        load_file.connect();
+        load_file.write_one_value(1.0e12f);
+        load_file.write_one_value(0.5f);
+        ::_exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "^adequacy: error \\(63\\): output conversion error, unit 5, file /tmp/adequacy-conversion-[A-Za-z0-9]+/ZAVPU.TXT\r\r\n$");
+  char bytes[64] = {};
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  const ssize_t n = ::read(fd, bytes, sizeof bytes);
+  ::close(fd);
+  ::unlink(file.c_str());
+  ::rmdir(directory);
+  EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), "**********\r\n 0.5000000\r\n");
 }
 
 }  // namespace
