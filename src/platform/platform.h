@@ -60,6 +60,9 @@ enum class Writers { program_alone, shared };
 // alone is taken back, so the file still ends with a whole line; anywhere
 // else (a shared handle, a file opened for appending) the part stays.
 Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers);
+// write_line with the console events held around it (hold_console_events):
+// the path of every record, which the backend keeps to the write itself.
+Status write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers);
 // The same for the first line of a disk file that may hold older content:
 // the file then ends after the line. If the line fails on a file the program
 // writes alone, the bytes it overwrote are put back and the older content

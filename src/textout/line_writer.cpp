@@ -8,9 +8,8 @@ void LineWriter::open(platform::Handle handle, bool cut_after_first_line, platfo
   writers_ = writers;
 }
 
-platform::Status LineWriter::write(const char* bytes, std::size_t size) {
+platform::Status LineWriter::write_first(const char* bytes, std::size_t size) {
   const platform::ConsoleEventsHeld held;
-  if (!cut_pending_) return platform::write_line(handle_, bytes, size, writers_);
   cut_pending_ = false;
   return platform::write_first_line(handle_, bytes, size, writers_);
 }

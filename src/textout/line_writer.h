@@ -13,10 +13,14 @@ namespace adequacy::textout {
 class LineWriter {
  public:
   void open(platform::Handle handle, bool cut_after_first_line, platform::Writers writers);
-  platform::Status write(const char* bytes, std::size_t size);
+  platform::Status write(const char* bytes, std::size_t size) {
+    if (cut_pending_) return write_first(bytes, size);
+    return platform::write_line_held(handle_, bytes, size, writers_);
+  }
   platform::Status close();  // signal-safe
 
  private:
+  platform::Status write_first(const char* bytes, std::size_t size);
   platform::Handle handle_{-1};
   bool cut_pending_ = false;
   platform::Writers writers_ = platform::Writers::shared;

@@ -48,39 +48,16 @@ RecordText render_one_value(float per_unit) {
   return one_value_record(field, fits);
 }
 
-bool RecordRenderer::per_unit_field(float value, char* out) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  std::size_t at = (bits * 0x9E3779B1u) >> 19;  // the top 13 bits: 8192 slots
-  for (;; at = (at + 1) % slot_count) {
-    Slot& slot = slots_[at];
-    if (slot.filled && slot.bits == bits) {
-      std::memcpy(out, slot.field, record_field_width);
-      return slot.fits;
-    }
-    if (!slot.filled) break;
-  }
-  const bool fits = render_per_unit(value, out);
-  if (filled_ < max_filled) {
-    Slot& slot = slots_[at];
-    slot.bits = bits;
-    slot.filled = true;
-    slot.fits = fits;
-    std::memcpy(slot.field, out, record_field_width);
-    ++filled_;
-  }
-  return fits;
-}
-
-RecordText RecordRenderer::two_value(float per_unit, float megawatts) {
+RecordText RepeatedRecords::first_year(float per_unit, float megawatts) {
   char field[record_field_width];
-  const bool fits = per_unit_field(per_unit, field);
+  const bool fits = render_per_unit(per_unit, field);
+  if (count_ < capacity) kept_[count_++] = {std::bit_cast<std::uint32_t>(per_unit), one_value_record(field, fits)};
   return two_value_record(field, fits, megawatts);
 }
 
-RecordText RecordRenderer::one_value(float per_unit) {
-  char field[record_field_width];
-  const bool fits = per_unit_field(per_unit, field);
-  return one_value_record(field, fits);
+const RecordText& RepeatedRecords::rendered(float per_unit) {
+  rendered_ = render_one_value(per_unit);
+  return rendered_;
 }
 
 }  // namespace adequacy::textout

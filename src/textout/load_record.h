@@ -3,6 +3,7 @@
 // CR LF. No blank is put between the fields and none after them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,29 +24,41 @@ struct RecordText {
 RecordText render_two_value(float per_unit, float megawatts);
 RecordText render_one_value(float per_unit);
 
-// The same records, with the per-unit field of each distinct value converted
-// once and its bytes reused: years 2 to 30 repeat year 1's values hour for
-// hour, and the exact conversion is the costliest step of a record.
-class RecordRenderer {
+// The one-value records of the years after the first, each made once: those
+// years repeat year 1's per-unit values hour for hour, so the text of each
+// hour is kept from year 1's record and handed out again, in the same order.
+// Only for a value of the same bits: any other is rendered from its own
+// value, so a load that did vary from year to year is still written right.
+class RepeatedRecords {
  public:
-  RecordText two_value(float per_unit, float megawatts);
-  RecordText one_value(float per_unit);
+  // The longest year kept; a longer one has its later hours rendered.
+  static constexpr std::size_t capacity = 8736;
+
+  // Year 1's record, in order.
+  RecordText first_year(float per_unit, float megawatts);
+  // The next record of a later year: the hour after the previous one, back
+  // to year 1's first hour after its last.
+  const RecordText& later_year(float per_unit) {
+    if (count_ != 0) [[likely]] {
+      const Kept& kept = kept_[next_];
+      next_ = next_ + 1 == count_ ? 0 : next_ + 1;
+      if (kept.bits == std::bit_cast<std::uint32_t>(per_unit)) [[likely]] return kept.text;
+    }
+    return rendered(per_unit);
+  }
 
  private:
-  // Open addressing on the value's bits. Year 1 has under 5000 distinct
-  // values; past three quarters full a value is converted each time.
-  static constexpr std::size_t slot_count = 8192;
-  static constexpr std::size_t max_filled = slot_count / 4 * 3;
-  struct Slot {
+  struct Kept {
     std::uint32_t bits;
-    bool filled;
-    bool fits;  // false: the field is asterisks
-    char field[record_field_width];
+    RecordText text;
   };
-  bool per_unit_field(float value, char* out);
+  // A value year 1 did not have at that hour: out of the way of the others.
+  [[gnu::noinline]] const RecordText& rendered(float per_unit);
 
-  Slot slots_[slot_count] = {};
-  std::size_t filled_ = 0;
+  Kept kept_[capacity] = {};
+  std::size_t count_ = 0;  // year 1's records kept
+  std::size_t next_ = 0;   // the hour of the next later record
+  RecordText rendered_{};
 };
 
 }  // namespace adequacy::textout

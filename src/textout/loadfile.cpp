@@ -62,17 +62,29 @@ void LoadFile::fail_open(platform::SystemError error) const {
                              failure.with_system_text ? platform::Status(error) : std::nullopt);
 }
 
-void LoadFile::write_record(const RecordText& record) {
-  if (read_only_) runtime::report_io_failure(runtime::condition::write_to_readonly, load_file_unit, path_, std::nullopt);
-  if (const platform::Status error = writer_.write(record.bytes, record.size)) {
-    runtime::report_io_failure(runtime::condition::write_error, load_file_unit, path_, error);
-  }
-  if (record.overflowed) runtime::report_condition(runtime::condition::output_conversion, {load_file_unit, path_});
+// The path of every record: a flag, the write, a look at its result and at
+// the record's fields; each report is out of the way, in a routine of its own.
+inline void LoadFile::write_record(const RecordText& record) {
+  if (read_only_) [[unlikely]] fail_read_only();
+  if (const platform::Status error = writer_.write(record.bytes, record.size)) [[unlikely]] fail_write(*error);
+  if (record.overflowed) [[unlikely]] report_overflow();
 }
 
-void LoadFile::write_two_value(float per_unit, float megawatts) { write_record(renderer_.two_value(per_unit, megawatts)); }
+void LoadFile::fail_read_only() const {
+  runtime::report_io_failure(runtime::condition::write_to_readonly, load_file_unit, path_, std::nullopt);
+}
 
-void LoadFile::write_one_value(float per_unit) { write_record(renderer_.one_value(per_unit)); }
+void LoadFile::fail_write(platform::SystemError error) const {
+  runtime::report_io_failure(runtime::condition::write_error, load_file_unit, path_, error);
+}
+
+void LoadFile::report_overflow() const {
+  runtime::report_condition(runtime::condition::output_conversion, {load_file_unit, path_});
+}
+
+void LoadFile::write_two_value(float per_unit, float megawatts) { write_record(records_.first_year(per_unit, megawatts)); }
+
+void LoadFile::write_one_value(float per_unit) { write_record(records_.later_year(per_unit)); }
 
 platform::Status LoadFile::close() { return writer_.close(); }
 

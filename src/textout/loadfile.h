@@ -28,15 +28,18 @@ class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
   platform::Status close() override;  // signal-safe, as the exit sequence needs
 
  private:
-  void write_record(const RecordText& record);
+  [[gnu::always_inline]] void write_record(const RecordText& record);
   [[noreturn]] void fail_open(platform::SystemError error) const;
+  [[noreturn, gnu::noinline]] void fail_read_only() const;
+  [[noreturn, gnu::noinline]] void fail_write(platform::SystemError error) const;
+  [[gnu::noinline]] void report_overflow() const;
 
   char path_[platform::max_path + 1] = {};
   bool read_only_ = false;
   // An existing file is cut after the first record, not before: a run that
   // ends before writing anything leaves it as it was.
   LineWriter writer_;
-  RecordRenderer renderer_;
+  RepeatedRecords records_;
 };
 
 // The process's one load file.

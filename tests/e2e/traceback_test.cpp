@@ -188,7 +188,9 @@ TEST(TracebackOrder, TheReportLineIsOutBeforeTheWalkBegins) {
       }
       const ssize_t n = ::read(watch, events, sizeof events);
       if (n <= 0) continue;
-      for (ssize_t at = 0; at < n; ++opens) at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len;
+      for (std::size_t at = 0; at < static_cast<std::size_t>(n); ++opens) {
+        at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len;
+      }
     }
     while (child == 0) std::this_thread::yield();
     ::kill(child, SIGKILL);

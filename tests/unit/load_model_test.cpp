@@ -1,4 +1,5 @@
 // The hour-by-hour load model and the records it hands to the load file.
+#include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <vector>
@@ -138,9 +139,9 @@ TEST_F(LoadModel, RecordTextOfBothKinds) {
 
 TEST_F(LoadModel, EveryRecordAgreesWithAnIndependentExactConversion) {
   // glibc's printf converts exactly and takes ties to the even digit: a
-  // second, independent rendering of all 262080 records, against the
-  // renderer the load file uses, which reuses each per-unit field.
-  static textout::RecordRenderer renderer;
+  // second, independent rendering of all 262080 records, against the texts
+  // the load file writes, which years 2 to 30 take from year 1.
+  static textout::RepeatedRecords repeated;
   for (std::size_t k = 1; k <= sink->records.size(); ++k) {
     const Record& r = record(k);
     char expected[64];
@@ -150,31 +151,32 @@ TEST_F(LoadModel, EveryRecordAgreesWithAnIndependentExactConversion) {
     } else {
       std::snprintf(expected, sizeof expected, "%10.7f\r\n", static_cast<double>(r.per_unit));
     }
-    const textout::RecordText text = r.two_value ? renderer.two_value(r.per_unit, r.megawatts) : renderer.one_value(r.per_unit);
+    const textout::RecordText text = r.two_value ? repeated.first_year(r.per_unit, r.megawatts) : repeated.later_year(r.per_unit);
     ASSERT_EQ(std::string(text.bytes, text.size), expected) << "record " << k;
   }
 }
 
-TEST(RecordRenderer, ReusedFieldsStayExactPastAFullTableAndForAsterisks) {
-  static textout::RecordRenderer renderer;
-  // More distinct values than the table keeps, each asked for twice, and
-  // values whose field is asterisks: the same bytes and flag as a fresh
-  // conversion every time.
-  std::vector<float> values{1.0e6f, -0.0f, 0.0f, -5.0e-8f, 123456.0f};
-  for (int i = 0; i < 9000; ++i) values.push_back(static_cast<float>(i) / 9001.0f);
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const float value : values) {
-      const textout::RecordText expected = textout::render_one_value(value);
-      const textout::RecordText got = renderer.one_value(value);
-      ASSERT_EQ(std::string(got.bytes, got.size), std::string(expected.bytes, expected.size)) << value;
-      ASSERT_EQ(got.overflowed, expected.overflowed) << value;
-      const textout::RecordText two = renderer.two_value(value, 1.5f);
-      ASSERT_EQ(std::string(two.bytes, 10), std::string(expected.bytes, 10)) << value;
-      ASSERT_EQ(two.overflowed, expected.overflowed) << value;
-    }
+TEST(RepeatedRecords, ALaterYearThatDiffersFromYearOneIsWrittenFromItsOwnValues) {
+  // An altered shape whose years do vary: year 1 of three hours, then a
+  // year that repeats hour 1, differs at hour 2 (by one unit in the last
+  // place, and by a value whose field is asterisks), repeats hour 3, and a
+  // third year that repeats year 1 again. Every later record is what a fresh
+  // rendering of its own value gives, bytes and flag.
+  static textout::RepeatedRecords repeated;
+  const float year_one[] = {0.5f, 0.25f, 1.0e6f};
+  for (const float value : year_one) repeated.first_year(value, 1425.0f);
+  const float later[] = {0.5f, std::nextafter(0.25f, 1.0f), 1.0e6f, 0.5f, 0.25f, 1.0e6f, 0.5f, 1.0e7f};
+  for (const float value : later) {
+    SCOPED_TRACE(value);
+    const textout::RecordText expected = textout::render_one_value(value);
+    const textout::RecordText& got = repeated.later_year(value);
+    EXPECT_EQ(std::string(got.bytes, got.size), std::string(expected.bytes, expected.size));
+    EXPECT_EQ(got.overflowed, expected.overflowed);
   }
-  EXPECT_TRUE(renderer.one_value(1.0e6f).overflowed);
-  EXPECT_EQ(std::string(renderer.one_value(1.0e6f).bytes, 10), "**********");
+  EXPECT_EQ(std::string(repeated.later_year(0.25f).bytes, 12), " 0.2500000\r\n");
+  // Nothing kept yet: rendered all the same.
+  static textout::RepeatedRecords empty;
+  EXPECT_EQ(std::string(empty.later_year(0.5f).bytes, 12), " 0.5000000\r\n");
 }
 
 TEST(LoadModelShape, WeekendProfilesFollowTheSeason) {

@@ -9,19 +9,22 @@
 
 namespace adequacy::platform {
 
-namespace {
-ConsoleEventHandler event_handler = nullptr;
 // The process stays single-threaded: the events come as signals on the
-// thread that computes, and a handler does only what is safe there. While
-// held, a signal is noted and served at the release.
+// thread that computes, and a handler does only what is safe there.
+// first_pending is set by compare-and-swap: a fault signal another process
+// sent may interrupt the handler of another. Word-sized, as the ending's
+// other flags: lock-free wherever the processor has a compare-and-swap, and
+// on ARMv5 (armel) libgcc's call into the kernel's own helper, which is as
+// safe in a handler.
+namespace posix {
 volatile std::sig_atomic_t held = 0;
-// The first signal that came and has not been served: it is the one that
-// ends the run, whatever comes a moment later. Set by compare-and-swap: a
-// fault signal another process sent may interrupt the handler of another.
-// Word-sized, as the ending's other flags: lock-free wherever the processor
-// has a compare-and-swap, and on ARMv5 (armel) libgcc's call into the
-// kernel's own helper, which is as safe in a handler.
 std::atomic<int> first_pending{0};
+}  // namespace posix
+
+namespace {
+using posix::first_pending;
+using posix::held;
+ConsoleEventHandler event_handler = nullptr;
 // Set by the hold that comes before the ending's claim: from then on every
 // request to end is dropped.
 volatile std::sig_atomic_t claimed = 0;
@@ -96,19 +99,9 @@ void start_console_events(ConsoleEventHandler handler) {
   posix::sys.sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
 
-void hold_console_events() {
-  held = 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
+void hold_console_events() { posix::hold_events(); }
 
-void release_console_events() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  held = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  // A signal from here on finds the one noted before, which is served first,
-  // whoever serves it.
-  posix::serve_held_event();
-}
+void release_console_events() { posix::release_events(); }
 
 void hold_ending_signals() {
   // First the flag, then the mask: a signal that comes in between finds the

@@ -5,9 +5,31 @@
 // where a shell must see that it was killed.
 #pragma once
 
+#include <atomic>
 #include <csignal>
 
 namespace adequacy::platform::posix {
+
+// While set, a signal is noted and served at the release.
+extern volatile std::sig_atomic_t held;
+// The first signal that came and has not been served, or 0.
+extern std::atomic<int> first_pending;
+
+// The hold and release of the console events, inline for the path of every
+// record: a flag, and at the release one look for a noted event.
+inline void hold_events() {
+  held = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+void serve_held_event();
+inline void release_events() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  held = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // A signal from here on finds the one noted before, which is served first,
+  // whoever serves it.
+  if (first_pending.load(std::memory_order_relaxed) != 0) serve_held_event();
+}
 
 // Signal-safe. Every signal whose default action ends the process: held
 // while any handler of the program runs, and blocked for good from the hold

@@ -19,31 +19,36 @@ namespace posix {
 // the line is out the line is completed first. EAGAIN (a non-blocking
 // descriptor that is full for the moment) waits for room, as a blocking
 // write would.
-WriteOutcome write_all(int fd, const char* bytes, std::size_t size) {
+WriteOutcome write_all_after(int fd, const char* bytes, std::size_t size, ssize_t written, int reason) {
   WriteOutcome outcome;
-  while (outcome.taken < size) {
-    const ssize_t written = sys.write(fd, bytes + outcome.taken, size - outcome.taken);
+  for (;;) {
     if (written > 0) {
       outcome.taken += static_cast<std::size_t>(written);
-      continue;
+      if (outcome.taken == size) return outcome;
+    } else {
+      if (written == 0) reason = EIO;  // nothing taken and no reason: an input/output error
+      if (reason == EAGAIN || reason == EWOULDBLOCK) {
+        pollfd room{fd, POLLOUT, 0};
+        // A hang-up or an error on the descriptor is the next write's to
+        // tell; a poll that fails itself fails the line with its reason.
+        reason = sys.poll(&room, 1, -1) < 0 ? errno : 0;
+      }
+      if (reason == EINTR) {
+        if (outcome.taken == 0) serve_held_event();
+      } else if (reason != 0) {
+        outcome.reason = reason;
+        return outcome;
+      }
     }
-    int reason = written < 0 ? errno : EIO;  // nothing taken and no reason: an input/output error
-    if (reason == EAGAIN || reason == EWOULDBLOCK) {
-      pollfd room{fd, POLLOUT, 0};
-      // A hang-up or an error on the descriptor is the next write's to tell;
-      // a poll that fails itself fails the line with its reason.
-      reason = sys.poll(&room, 1, -1) < 0 ? errno : 0;
-    }
-    if (reason == EINTR) {
-      if (outcome.taken == 0) serve_held_event();
-      continue;
-    }
-    if (reason != 0) {
-      outcome.reason = reason;
-      return outcome;
-    }
+    written = sys.write(fd, bytes + outcome.taken, size - outcome.taken);
+    reason = written < 0 ? errno : 0;
   }
-  return outcome;
+}
+
+WriteOutcome write_all(int fd, const char* bytes, std::size_t size) {
+  if (size == 0) return {};
+  const ssize_t written = sys.write(fd, bytes, size);
+  return write_all_after(fd, bytes, size, written, written < 0 ? errno : 0);
 }
 
 }  // namespace posix
@@ -99,9 +104,10 @@ Handle standard_output() { return Handle{STDOUT_FILENO}; }
 
 bool is_disk_file(Handle handle) { return is_regular(fd_of(handle)); }
 
-Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
-  const int fd = fd_of(handle);
-  const posix::WriteOutcome outcome = posix::write_all(fd, bytes, size);
+namespace {
+// A line's outcome: a failed line on a disk file the program writes alone is
+// taken back; anywhere else the part stays.
+Status line_status(int fd, const posix::WriteOutcome& outcome, Writers writers) {
   if (outcome.reason == 0) return std::nullopt;
   if (outcome.taken > 0 && writers == Writers::program_alone && is_regular(fd) && !appends(fd)) {
     // The line began `taken` bytes before the position.
@@ -114,6 +120,36 @@ Status write_line(Handle handle, const char* bytes, std::size_t size, Writers wr
     }
   }
   return posix::from_errno(outcome.reason);
+}
+}  // namespace
+
+Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
+  const int fd = fd_of(handle);
+  return line_status(fd, posix::write_all(fd, bytes, size), writers);
+}
+
+namespace {
+// The rest of a held line whose first write did not take it whole.
+__attribute__((noinline)) Status complete_held_line(int fd, const char* bytes, std::size_t size, ssize_t written,
+                                                    int reason, Writers writers) {
+  const Status status = line_status(fd, posix::write_all_after(fd, bytes, size, written, reason), writers);
+  posix::release_events();
+  return status;
+}
+}  // namespace
+
+// The path of every record: the hold, one write, one look at what it took,
+// the release with its one look for a noted event. Anything else (a part
+// taken, an interruption, a failure) goes on as write_line does.
+Status write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers) {
+  const int fd = fd_of(handle);
+  posix::hold_events();
+  const ssize_t written = sys.write(fd, bytes, size);
+  if (written != static_cast<ssize_t>(size)) [[unlikely]] {
+    return complete_held_line(fd, bytes, size, written, written < 0 ? errno : 0, writers);
+  }
+  posix::release_events();
+  return std::nullopt;
 }
 
 Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {

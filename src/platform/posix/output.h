@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
 
 namespace adequacy::platform::posix {
 
@@ -15,5 +16,8 @@ struct WriteOutcome {
 // takes only part is followed by one for the rest, an interrupted one is
 // tried again, a full non-blocking descriptor is waited on.
 WriteOutcome write_all(int fd, const char* bytes, std::size_t size);
+// The same, after a first write that returned `written` (with errno
+// `reason` when it failed).
+WriteOutcome write_all_after(int fd, const char* bytes, std::size_t size, ssize_t written, int reason);
 
 }  // namespace adequacy::platform::posix

@@ -130,6 +130,11 @@ Status write_line(Handle handle, const char* bytes, std::size_t size, Writers wr
   return error_of(outcome.reason);
 }
 
+Status write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers) {
+  const ConsoleEventsHeld held;
+  return write_line(handle, bytes, size, writers);
+}
+
 Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
   const HANDLE h = handle_of(handle);
   // A device, a pipe, a console or a handle opened for appending is written

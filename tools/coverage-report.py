@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Line and branch coverage of each source file below SOURCE_DIR, from the
+.gcda files under BUILD_DIR: usage: coverage-report.py BUILD_DIR SOURCE_DIR.
+
+The library is built twice (the program's and the tests' seam build): the
+counts of a source line add up over every object that compiled it."""
+import collections, json, os, subprocess, sys, tempfile
+
+build, source = sys.argv[1], os.path.normpath(sys.argv[2])
+objects = collections.defaultdict(list)
+for root, _, files in os.walk(build):
+    for name in files:
+        if name.endswith(".gcda"):
+            objects[root].append(os.path.join(root, name))
+
+lines = collections.defaultdict(lambda: collections.defaultdict(int))   # file -> line -> count
+branches = collections.defaultdict(dict)  # file -> (line, index) -> count
+with tempfile.TemporaryDirectory() as scratch:
+    for directory, gcdas in objects.items():
+        out = subprocess.run(["gcov", "--json-format", "--stdout", "--branch-probabilities", *gcdas],
+                             cwd=scratch, capture_output=True, text=True).stdout
+        for document in out.splitlines():
+            if not document.strip():
+                continue
+            for f in json.loads(document)["files"]:
+                name = os.path.normpath(f["file"])
+                if not name.startswith(source + os.sep):
+                    continue
+                for line in f["lines"]:
+                    lines[name][line["line_number"]] += line["count"]
+                    for i, branch in enumerate(line.get("branches", [])):
+                        key = (line["line_number"], i)
+                        branches[name][key] = branches[name].get(key, 0) + branch["count"]
+
+total = [0, 0, 0, 0]
+print(f"{'file':48} {'lines':>14} {'branches':>14}  branches never taken (line)")
+for name in sorted(lines):
+    hit = sum(1 for c in lines[name].values() if c > 0)
+    count = len(lines[name])
+    taken = sum(1 for c in branches[name].values() if c > 0)
+    nbranch = len(branches[name])
+    never = sorted({line for (line, _), c in branches[name].items() if c == 0})
+    total = [total[0] + hit, total[1] + count, total[2] + taken, total[3] + nbranch]
+    def pct(a, b):
+        return f"{a}/{b} {100 * a / b:3.0f}%" if b else "-"
+    shown = ", ".join(map(str, never[:12])) + (" ..." if len(never) > 12 else "")
+    print(f"{name:48} {pct(hit, count):>14} {pct(taken, nbranch):>14}  {shown}")
+print(f"{'all of ' + source:48} {total[0]}/{total[1]} {100 * total[0] / max(total[1], 1):.0f}%"
+      f"  {total[2]}/{total[3]} {100 * total[2] / max(total[3], 1):.0f}%")
