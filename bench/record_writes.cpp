@@ -1,7 +1,9 @@
 // The cost of a run against its floor: every line the program writes is one
 // system call, so a run can be no faster than a program that issues the same
 // writes of the same bytes. Runs the program and such a replay alternately,
-// each in a fresh process and directory, and prints the median time ratio.
+// each in a fresh process and directory, and prints the median time ratio;
+// then counts the user-space instructions of one run of each (callgrind),
+// which a busy machine does not change: that ratio decides.
 //
 //   record_writes PROGRAM [RUNS]     the benchmark (RUNS of each, at least 5)
 //   record_writes --replay DIR       the replay: DIR holds a run's report.txt
@@ -18,6 +20,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -29,29 +32,42 @@ std::string read_all(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Each CR LF-ended line of `bytes` in one write, the first followed by a cut.
-void write_lines(int fd, const std::string& bytes, bool cut_after_first) {
-  std::size_t at = 0;
+// The replay is the floor: nothing but reading the bytes in and the writes.
+// A whole file read in one piece.
+std::string load(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  if (fd < 0 || ::fstat(fd, &info) != 0) std::exit(1);
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  if (::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::exit(1);
+  ::close(fd);
+  return bytes;
+}
+
+// Each CR LF-ended line of [at, end) in one write, the first followed by a cut.
+void write_lines(int fd, const char* at, const char* end, bool cut_after_first) {
+  const char* const start = at;
   bool first = true;
-  while (at < bytes.size()) {
-    const std::size_t end = bytes.find('\n', at) + 1;
-    if (::write(fd, bytes.data() + at, end - at) != static_cast<ssize_t>(end - at)) std::exit(1);
-    if (first && cut_after_first && ::ftruncate(fd, static_cast<off_t>(end)) != 0) std::exit(1);
+  while (at < end) {
+    const char* line_end = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))) + 1;
+    if (::write(fd, at, static_cast<std::size_t>(line_end - at)) != line_end - at) std::exit(1);
+    if (first && cut_after_first && ::ftruncate(fd, line_end - start) != 0) std::exit(1);
     first = false;
-    at = end;
+    at = line_end;
   }
 }
 
 int replay(const std::string& reference) {
-  const std::string report = read_all(reference + "/report.txt");
-  const std::string loads = read_all(reference + "/ZAVPU.TXT");
+  const std::string report = load(reference + "/report.txt");
+  const std::string loads = load(reference + "/ZAVPU.TXT");
   const int fd = ::open("ZAVPU.TXT", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return 1;
   // The program prints the notice and the rates before the records.
   const std::size_t rates_end = report.find('\n', report.find('\n', report.find('\n') + 1) + 1) + 1;
-  write_lines(1, report.substr(0, rates_end), false);
-  write_lines(fd, loads, true);
-  write_lines(1, report.substr(rates_end), false);
+  write_lines(1, report.data(), report.data() + rates_end, false);
+  write_lines(fd, loads.data(), loads.data() + loads.size(), true);
+  write_lines(1, report.data() + rates_end, report.data() + report.size(), false);
   return ::close(fd) == 0 ? 0 : 1;
 }
 
@@ -87,6 +103,36 @@ Measure timed_run(const std::vector<std::string>& argv, const std::string& direc
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
   return {std::chrono::duration<double>(stop - start).count(), seconds(usage.ru_utime) + seconds(usage.ru_stime),
           usage.ru_maxrss};
+}
+
+// The user-space instructions of one run of `argv` in `directory`, as
+// callgrind counts them (the same on every run, however busy the machine),
+// or -1 without valgrind.
+long long instructions(const std::vector<std::string>& argv, const std::string& directory) {
+  if (::access("/usr/bin/valgrind", X_OK) != 0) return -1;
+  std::vector<std::string> counted = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
+  counted.insert(counted.end(), argv.begin(), argv.end());
+  const std::string log = directory + "/callgrind.txt";
+  std::filesystem::remove(directory + "/ZAVPU.TXT");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    const int out = ::open("report.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    std::vector<char*> args;
+    for (const std::string& a : counted) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  // "==PID== Collected : N"
+  const std::string text = read_all(log);
+  const std::size_t at = text.find("Collected : ");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) return -1;
+  return std::atoll(text.c_str() + at + 12);
 }
 
 double median(std::vector<double> values) {
@@ -131,6 +177,8 @@ int main(int argc, char** argv) {
     program_rss = std::max(program_rss, p.peak_rss);
     replay_rss = std::max(replay_rss, r.peak_rss);
   }
+  const long long program_instructions = instructions({program}, program_dir);
+  const long long replay_instructions = instructions({self, "--replay", reference}, replay_dir);
   const bool same = read_all(program_dir + "/ZAVPU.TXT") == read_all(replay_dir + "/ZAVPU.TXT") &&
                     read_all(program_dir + "/report.txt") == read_all(replay_dir + "/report.txt");
   std::filesystem::remove_all(root);
@@ -144,5 +192,11 @@ int main(int argc, char** argv) {
   std::printf("median ratio program/replay: %.3f\n", median(ratios));
   std::printf("median CPU time ratio (user + system): %.3f\n", median(cpu_ratios));
   std::printf("peak resident memory: program %ld KiB, replay %ld KiB\n", program_rss, replay_rss);
+  if (program_instructions > 0 && replay_instructions > 0) {
+    std::printf("user-space instructions (callgrind): program %lld, replay %lld, ratio %.2f\n", program_instructions,
+                replay_instructions, static_cast<double>(program_instructions) / static_cast<double>(replay_instructions));
+  } else {
+    std::printf("user-space instructions: not counted (valgrind is missing: tools/setup --bench)\n");
+  }
   return 0;
 }

@@ -6,7 +6,7 @@ The library is built twice (the program's and the tests' seam build): the
 counts of a source line add up over every object that compiled it."""
 import collections, json, os, subprocess, sys, tempfile
 
-build, source = sys.argv[1], os.path.normpath(sys.argv[2])
+build, source = os.path.abspath(sys.argv[1]), os.path.normpath(sys.argv[2])
 objects = collections.defaultdict(list)
 for root, _, files in os.walk(build):
     for name in files:

@@ -62,7 +62,8 @@ enum class Writers { program_alone, shared };
 Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers);
 // write_line with the console events held around it (hold_console_events):
 // the path of every record, which the backend keeps to the write itself.
-Status write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers);
+// True when the line went out whole; otherwise `failure` says why.
+bool write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers, SystemError& failure);
 // The same for the first line of a disk file that may hold older content:
 // the file then ends after the line. If the line fails on a file the program
 // writes alone, the bytes it overwrote are put back and the older content

@@ -8,10 +8,12 @@ void LineWriter::open(platform::Handle handle, bool cut_after_first_line, platfo
   writers_ = writers;
 }
 
-platform::Status LineWriter::write_first(const char* bytes, std::size_t size) {
+bool LineWriter::write_first(const char* bytes, std::size_t size) {
   const platform::ConsoleEventsHeld held;
   cut_pending_ = false;
-  return platform::write_first_line(handle_, bytes, size, writers_);
+  const platform::Status status = platform::write_first_line(handle_, bytes, size, writers_);
+  if (status) failure_ = *status;
+  return !status;
 }
 
 platform::Status LineWriter::close() { return platform::close(handle_); }

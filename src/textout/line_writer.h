@@ -13,17 +13,20 @@ namespace adequacy::textout {
 class LineWriter {
  public:
   void open(platform::Handle handle, bool cut_after_first_line, platform::Writers writers);
-  platform::Status write(const char* bytes, std::size_t size) {
-    if (cut_pending_) return write_first(bytes, size);
-    return platform::write_line_held(handle_, bytes, size, writers_);
+  // False when the line failed; failure() then says why.
+  bool write(const char* bytes, std::size_t size) {
+    if (cut_pending_) [[unlikely]] return write_first(bytes, size);
+    return platform::write_line_held(handle_, bytes, size, writers_, failure_);
   }
+  platform::SystemError failure() const { return failure_; }
   platform::Status close();  // signal-safe
 
  private:
-  platform::Status write_first(const char* bytes, std::size_t size);
+  bool write_first(const char* bytes, std::size_t size);
   platform::Handle handle_{-1};
   bool cut_pending_ = false;
   platform::Writers writers_ = platform::Writers::shared;
+  platform::SystemError failure_{};
 };
 
 }  // namespace adequacy::textout

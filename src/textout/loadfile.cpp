@@ -66,7 +66,7 @@ void LoadFile::fail_open(platform::SystemError error) const {
 // the record's fields; each report is out of the way, in a routine of its own.
 inline void LoadFile::write_record(const RecordText& record) {
   if (read_only_) [[unlikely]] fail_read_only();
-  if (const platform::Status error = writer_.write(record.bytes, record.size)) [[unlikely]] fail_write(*error);
+  if (!writer_.write(record.bytes, record.size)) [[unlikely]] fail_write(writer_.failure());
   if (record.overflowed) [[unlikely]] report_overflow();
 }
 

@@ -16,8 +16,8 @@ void StandardOutput::connect() {
 }
 
 void StandardOutput::write_line(const char* bytes, std::size_t size) {
-  if (const platform::Status error = writer_.write(bytes, size)) {
-    runtime::report_io_failure(runtime::condition::write_error, unit_number(), file_name(), error);
+  if (!writer_.write(bytes, size)) {
+    runtime::report_io_failure(runtime::condition::write_error, unit_number(), file_name(), writer_.failure());
   }
 }
 

@@ -130,9 +130,11 @@ Status write_line(Handle handle, const char* bytes, std::size_t size, Writers wr
   return error_of(outcome.reason);
 }
 
-Status write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers) {
+bool write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers, SystemError& failure) {
   const ConsoleEventsHeld held;
-  return write_line(handle, bytes, size, writers);
+  const Status status = write_line(handle, bytes, size, writers);
+  if (status) failure = *status;
+  return !status;
 }
 
 Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
