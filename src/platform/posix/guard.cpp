@@ -13,6 +13,11 @@ sigjmp_buf guard_point;
 alignas(16) char fault_stack[64 * 1024];
 ProcessorExceptionHandler guard_handler = nullptr;
 
+// The study unmasks only the underflow trap: any other floating-point code
+// comes from an instruction that traps whatever the mask says (none on the
+// processors the program is built for), so it stays a plain floating-point
+// exception. A bus error is an access the processor cannot make: misaligned
+// on the processors that trap it, or a mapped page that no longer exists.
 ProcessorExceptionKind kind_of(int signal_number, int code) {
   switch (signal_number) {
     case SIGFPE:
