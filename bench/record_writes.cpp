@@ -77,21 +77,32 @@ struct Measure {
   long peak_rss;    // KiB
 };
 
-// One run of `argv` in `directory`, standard output to report.txt there.
-Measure timed_run(const std::vector<std::string>& argv, const std::string& directory) {
+// Starts `argv` in `directory`, standard output to report.txt there (and
+// standard error to `error_file`, when given), after removing the load file.
+pid_t start_in(const std::vector<std::string>& argv, const std::string& directory, const std::string& error_file = "") {
   std::filesystem::remove(directory + "/ZAVPU.TXT");
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
     const int out = ::open("report.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (out < 0 || ::dup2(out, 1) < 0) ::_exit(126);
+    if (!error_file.empty()) {
+      const int err = ::open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+      if (err < 0 || ::dup2(err, 2) < 0) ::_exit(126);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// One run of `argv` in `directory`.
+Measure timed_run(const std::vector<std::string>& argv, const std::string& directory) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = start_in(argv, directory);
   int status = 0;
   struct rusage usage {};
   ::wait4(pid, &status, 0, &usage);
@@ -113,19 +124,7 @@ long long instructions(const std::vector<std::string>& argv, const std::string& 
   std::vector<std::string> counted = {"/usr/bin/valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"};
   counted.insert(counted.end(), argv.begin(), argv.end());
   const std::string log = directory + "/callgrind.txt";
-  std::filesystem::remove(directory + "/ZAVPU.TXT");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    const int out = ::open("report.txt", O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (out < 0 || err < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(126);
-    std::vector<char*> args;
-    for (const std::string& a : counted) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
+  const pid_t pid = start_in(counted, directory, log);
   int status = 0;
   ::waitpid(pid, &status, 0);
   // "==PID== Collected : N"

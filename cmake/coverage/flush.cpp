@@ -2,31 +2,43 @@
 // ends writes its coverage data first. The program ends by _exit or by a
 // signal it raises; neither runs the exit handlers that write the data of a
 // plain --coverage build. The linker sends these calls here (--wrap).
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
+extern "C" void __gcov_dump();
+
+namespace {
+// A run under a file-size limit would write its data only in part, and a
+// file cut short spoils the counts of every later run: such a run writes none.
+void dump() {
+  rlimit size{};
+  if (::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY) return;
+  __gcov_dump();
+}
+}  // namespace
+
 extern "C" {
-void __gcov_dump();
 [[noreturn]] void __real__exit(int status);
 [[noreturn]] void __real__Exit(int status);
 int __real_raise(int signal_number);
 int __real_kill(pid_t pid, int signal_number);
 
 [[noreturn]] void __wrap__exit(int status) {
-  __gcov_dump();
+  dump();
   __real__exit(status);
 }
 [[noreturn]] void __wrap__Exit(int status) {
-  __gcov_dump();
+  dump();
   __real__Exit(status);
 }
 int __wrap_raise(int signal_number) {
-  __gcov_dump();
+  dump();
   return __real_raise(signal_number);
 }
 int __wrap_kill(pid_t pid, int signal_number) {
   // Only a signal to this process (or its group) may end it.
-  if (pid == 0 || pid == ::getpid()) __gcov_dump();
+  if (pid == 0 || pid == ::getpid()) dump();
   return __real_kill(pid, signal_number);
 }
 }
