@@ -29,7 +29,11 @@ bool faulting_visit(const Frame&, void*) {
 // 20 + the kind when the fault reached the guard instead.
 void walk_that_faults() {
   if (fault == Fault::access_violation) {
-    unreadable = nullptr;
+    // A page that may not be read (not a null pointer, which the sanitizers
+    // would report before the processor faults).
+    void* page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) ::_exit(99);
+    unreadable = static_cast<const char*>(page);
   } else {
     // A page of a file that is cut short once mapped: reading it is SIGBUS.
     FILE* file = std::tmpfile();
