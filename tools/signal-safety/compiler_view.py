@@ -1,18 +1,21 @@
-"""What the compiler says of the program's indirect calls and of the
-handlers it installs, read from GCC's own dumps beside the call graph:
+"""What the compiler says of the program's handlers and indirect calls, read
+from GCC's own dumps, every function and variable by its assembler name:
 
-  -fdump-tree-optimized-lineno  each function's optimised statements, with
-                                the source place of each (the call graph's
-                                indirect edges carry the same place)
-  -fdump-lang-class             each class's layout and virtual table
-  -fdump-ipa-cgraph             each variable's initialiser's references
+  -fdump-tree-optimized-lineno-asmname  each function's optimised statements,
+                                        with the source place of each
+  -fdump-lang-class                     each class's layout and virtual table
+  -fdump-ipa-cgraph                     each variable's initialiser, and what
+                                        takes its address
 
-An indirect call is resolved from the statement the compiler left at its
-place: a call through a value read from a variable goes to every function
-the variable's initialiser names and every function any statement stores
-into it (a stored parameter is followed to the functions the callers pass);
-a virtual call goes to the function in its slot of every class that derives
-from the called one. What cannot be resolved so is reported, never guessed.
+An indirect call is resolved from the statement the compiler left: a call
+through a value read from a variable goes to every function the variable's
+initialiser names and every function any statement stores into it (a stored
+parameter is followed to what the callers pass); a virtual call goes to the
+function in its slot of every class that derives from the called one. A
+variable whose address escapes (taken in a statement, or by another
+variable's initialiser) may be set where no statement names it: a call
+through it is unresolvable. What cannot be resolved is reported, never
+guessed.
 """
 
 import os
@@ -26,17 +29,18 @@ CALL = re.compile(r"^(?:(\S+) = )?(OBJ_TYPE_REF\(.*?\)|[^\s()=]+) \((.*)\);(?: \
 ASSIGN = re.compile(r"^(\S+(?: \S+)*?) = (.+);$")
 PHI = re.compile(r"^# (\S+) = PHI <(.*)>$")
 VIRTUAL = re.compile(r"^OBJ_TYPE_REF\((\S+);\((?:const )?(?:struct|class|union) ([^)]+)\)(\S+)->(\d+)B?\)$")
-IDENT = re.compile(r"[A-Za-z_][\w]*")
-INSTALLERS = {"sigaction", "signal", "sigset", "bsd_signal", "sysv_signal", "__sysv_signal"}
+NAME = re.compile(r"[A-Za-z_.$][\w.$]*")
+INSTALLERS = {"signal", "sigset", "bsd_signal", "sysv_signal", "__sysv_signal"}
 HANDLER_FIELDS = re.compile(r"\.(sa_handler|sa_sigaction)$")
+HEADERS = (".h", ".hpp", ".hh", ".hxx", ".inc")
 
 
 def split_args(text):
     args, depth, current = [], 0, ""
     for c in text:
-        if c in "(<[":
+        if c in "(<[{":
             depth += 1
-        elif c in ")>]":
+        elif c in ")>]}":
             depth -= 1
         if c == "," and depth == 0:
             args.append(current.strip())
@@ -48,24 +52,32 @@ def split_args(text):
     return args
 
 
+def strip_value(value):
+    value = re.sub(r"^\([^()]*\)\s*", "", value.strip())  # a cast
+    return value.lstrip("&").strip()
+
+
 class Body:
-    def __init__(self, printed, asm):
+    def __init__(self, printed, asm, unit):
         self.printed = printed  # the name as the dump prints it
         self.asm = asm
+        self.unit = unit  # the source file of the translation unit
         self.params = []  # parameter names, in order
         self.defs = {}  # SSA name -> ("phi", [values]) or ("expr", text)
-        self.indirect = {}  # source place -> [callee expression]
-        self.calls = []  # (callee name, [arguments], place)
+        self.indirect = []  # (source place, callee expression)
+        self.calls = []  # (callee, [arguments], place)
         self.stores = []  # (left side, right side, place)
 
 
 class CompilerView:
     def __init__(self):
-        self.bodies = {}  # asm name -> Body
-        self.classes = {}  # qualified class -> {"bases": [(name, vptr or None, primary-for)], "vptr": int}
-        self.vtables = {}  # qualified class -> {byte offset: entry}
+        self.bodies = {}  # asm name -> [Body]: a local function's name may be in several units
+        self.classes = {}  # class -> {"bases": [[name, vptr or None, primary-for]]}
+        self.vtables = {}  # class -> {byte offset: entry}
         self.word = 8
-        self.initialisers = {}  # short variable name -> set of short function names
+        self.initialisers = {}  # variable asm name -> asm names its initialiser takes the address of
+        self.escapes = {}  # variable asm name -> what takes its address
+        self.variables = set()  # every variable's asm name
 
     # --- reading ------------------------------------------------------------
     def read(self, directory):
@@ -73,59 +85,71 @@ class CompilerView:
         for d, _, files in os.walk(directory):
             for f in sorted(files):
                 path = os.path.join(d, f)
-                if f.endswith(".optimized"):
+                if re.search(r"\.\d+t\.optimized$", f):
                     self._read_optimized(path)
                     count += 1
-                elif f.endswith(".class"):
+                elif re.search(r"\.\d+l\.class$", f):
                     self._read_classes(path)
-                elif f.endswith(".cgraph"):
+                elif re.search(r"\.\d+i\.cgraph$", f):
                     self._read_cgraph(path)
         return count
 
+    def functions(self):
+        return set(self.bodies)
+
+    def bodies_of(self, asm):
+        """The optimised bodies of a symbol; a cold part's is its function's."""
+        return self.bodies.get(asm) or self.bodies.get(re.sub(r"\.cold(\.\d+)?$", "", asm), [])
+
     def _read_optimized(self, path):
-        body = None
         with open(path, encoding="utf-8", errors="replace") as text:
-            for raw in text:
-                line = raw.rstrip("\n")
-                header = FUNCTION.match(line)
-                if header:
-                    printed, asm = header.groups()
-                    body = Body(printed.strip(), asm.strip())
-                    self.bodies[body.asm] = body
-                    continue
-                if body is None:
-                    continue
-                if not body.params and "(" in line and not line.startswith((" ", ";", "{", "}")):
-                    inside = line[line.index("(") + 1:line.rindex(")")] if ")" in line else ""
-                    body.params = [a.split()[-1].lstrip("*&") for a in split_args(inside) if a and a != "void"]
-                    continue
-                if not line.startswith("  "):
-                    continue
-                statement = line.strip()
-                places = LOC.findall(statement)
-                place = places[0] if places else ""
-                statement = LOC.sub("", statement)
-                phi = PHI.match(statement)
-                if phi:
-                    values = [re.sub(r"\(\d+\)$", "", v).strip() for v in split_args(phi.group(2))]
-                    body.defs[phi.group(1)] = ("phi", values)
-                    continue
-                call = CALL.match(statement)
-                if call and not statement.startswith("if ("):
-                    result, callee, arguments = call.groups()
-                    args = split_args(arguments)
-                    if callee.startswith("OBJ_TYPE_REF") or SSA.match(callee):
-                        body.indirect.setdefault(place, []).append(callee)
-                    else:
-                        body.calls.append((callee, args, place))
-                    continue
-                assign = ASSIGN.match(statement)
-                if assign:
-                    left, right = assign.groups()
-                    if SSA.match(left):
-                        body.defs[left] = ("expr", right)
-                    elif not right.startswith("{CLOBBER"):
-                        body.stores.append((left, right, place))
+            lines = text.read().split("\n")
+        # The unit's own source: the place named whose file the dump is named after.
+        base = os.path.basename(path)
+        places = {p.rsplit(":", 2)[0] for line in lines for p in LOC.findall(line)}
+        units = [p for p in places if base.startswith(os.path.basename(p) + ".") and not p.endswith(HEADERS)]
+        unit = min(units, key=len) if units else base
+        body = None
+        for line in lines + [";; Function end (end)"]:
+            header = FUNCTION.match(line)
+            if header and body is not None:
+                # A call through a value: a virtual one, or one through a name the
+                # body defines or is given (a builtin may look like one: __atomic_load_4).
+                body.indirect = [(place, callee) for callee, _, place in body.calls
+                                 if callee.startswith("OBJ_TYPE_REF") or callee in body.defs or PARAM.match(callee)]
+                body.calls = [c for c in body.calls if (c[2], c[0]) not in body.indirect]
+            if header and header.group(2) != "end":
+                body = Body(header.group(1).strip(), header.group(2).strip(), unit)
+                self.bodies.setdefault(body.asm, []).append(body)
+                continue
+            if body is None:
+                continue
+            if not body.params and "(" in line and not line.startswith((" ", ";", "{", "}")):
+                inside = line[line.index("(") + 1:line.rindex(")")] if ")" in line else ""
+                body.params = [a.split()[-1].lstrip("*&") for a in split_args(inside) if a and a != "void"]
+                continue
+            if not line.startswith("  "):
+                continue
+            statement = line.strip()
+            places = LOC.findall(statement)
+            place = places[0] if places else ""
+            statement = LOC.sub("", statement)
+            phi = PHI.match(statement)
+            if phi:
+                body.defs[phi.group(1)] = ("phi", [re.sub(r"\(\d+\)$", "", v).strip() for v in split_args(phi.group(2))])
+                continue
+            call = CALL.match(statement)
+            if call and not statement.startswith("if ("):
+                _, callee, arguments = call.groups()
+                body.calls.append((callee, split_args(arguments), place))
+                continue
+            assign = ASSIGN.match(statement)
+            if assign:
+                left, right = assign.groups()
+                if SSA.match(left):
+                    body.defs[left] = ("expr", right)
+                elif not right.startswith("{CLOBBER"):
+                    body.stores.append((left, right, place))
 
     def _read_classes(self, path):
         with open(path, encoding="utf-8", errors="replace") as text:
@@ -148,20 +172,17 @@ class CompilerView:
                 continue
             if line.startswith("Class "):
                 name = line[len("Class "):].strip()
-                layout = {"bases": [], "vptr": None}
+                layout = {"bases": []}
                 i += 1
                 current = None
                 while i < len(lines) and lines[i].strip():
-                    l = lines[i]
-                    base = re.match(r"^(\s*)(\S.*?) \(0x[0-9a-fx]+\) (\d+)", l)
+                    base = re.match(r"^(\s*)(\S.*?) \(0x[0-9a-fx]+\) (\d+)", lines[i])
                     if base:
                         current = [base.group(2), None, None]
-                        if base.group(1) == "" and base.group(2) == name:
-                            current[0] = name
                         layout["bases"].append(current)
                     elif current is not None:
-                        vptr = re.search(r"vptr=\(\(& .*?\) \+ (\d+)\)", l)
-                        primary = re.search(r"primary-for (.+?) \(0x", l)
+                        vptr = re.search(r"vptr=\(\(& .*?\) \+ (\d+)\)", lines[i])
+                        primary = re.search(r"primary-for (.+?) \(0x", lines[i])
                         if vptr:
                             current[1] = int(vptr.group(1))
                         elif primary:
@@ -173,138 +194,112 @@ class CompilerView:
             i += 1
 
     def _read_cgraph(self, path):
-        with open(path, encoding="utf-8", errors="replace") as text:
-            lines = text.read().split("\n")
+        # The dump shows the symbol table several times, as it stands after
+        # each step: what any of them shows counts.
         node = None
-        for line in lines:
-            header = re.match(r"^(\S.*?)/\d+ \((.*)\) @0x", line)
-            if header:
-                node = {"name": header.group(1), "printed": header.group(2), "variable": False}
-                continue
-            if node is None:
-                continue
-            if line.strip().startswith("Type: variable"):
-                node["variable"] = True
-            elif line.strip().startswith("References:") and node["variable"]:
-                # The functions the initialiser names, by their assembler names.
-                refs = re.findall(r"(\S+)/\d+ \(addr\)", line)
-                self.initialisers.setdefault(variable_name(node["printed"]), set()).update(
-                    ("asm", r) for r in refs)
+        with open(path, encoding="utf-8", errors="replace") as text:
+            for line in text:
+                header = re.match(r"^(\S+)/\d+ \(", line)
+                if header:
+                    node = {"name": header.group(1), "variable": False}
+                    continue
+                if node is None:
+                    continue
+                stripped = line.strip()
+                if stripped.startswith("Type: variable"):
+                    node["variable"] = True
+                    self.variables.add(node["name"])
+                elif stripped.startswith("References:") and node["variable"]:
+                    self.initialisers.setdefault(node["name"], set()).update(
+                        re.findall(r"(\S+)/\d+ \(addr\)", stripped))
+                elif stripped.startswith("Referring:") and node["variable"]:
+                    for who in re.findall(r"(\S+)/\d+ \(addr\)", stripped):
+                        self.escapes.setdefault(node["name"], set()).add(who.rstrip(")").split(")")[0])
 
-    # --- resolving ------------------------------------------------------------
-    def indirect_callees(self, asm, place):
-        body = self.bodies.get(asm)
-        if body is None:
-            return None
-        return body.indirect.get(place)
-
-    def resolve_callee(self, asm, callee, functions):
-        """(targets, variables, problem): targets are short function names or
-        ("virtual", qualified/asm) pairs; variables are the variables read."""
-        body = self.bodies[asm]
-        virtual = VIRTUAL.match(callee)
-        if virtual:
-            pointer, cls, _, slot = virtual.groups()
-            targets, problem = self.virtual_targets(cls, int(slot))
-            return targets, set(), problem
-        return self.resolve_value(body, callee, functions, set(), 0)
-
-    def resolve_value(self, body, value, functions, variables, depth, active=None):
-        # A value met again on its own way (a loop's PHI, two variables set
-        # from each other) adds nothing new.
+    # --- resolving ----------------------------------------------------------
+    def resolve(self, body, value, depth=0, active=None):
+        """(asm names of the functions `value` may hold, variables read, problem)."""
         active = set() if active is None else active
         if (body.asm, value) in active:
-            return set(), variables, None
+            return set(), set(), None  # met again on its own way (a loop's PHI)
         active.add((body.asm, value))
-        return self._resolve_value(body, value, functions, variables, depth, active)
-
-    def _resolve_value(self, body, value, functions, variables, depth, active):
-        value = value.strip()
-        value = re.sub(r"^\([^()]*\)\s*", "", value)  # a cast
-        value = value.lstrip("&")
+        value = strip_value(value)
         if value in body.defs:
             kind, definition = body.defs[value]
-            values = definition if kind == "phi" else [definition]
-            targets = set()
-            for v in values:
-                t, _, problem = self.resolve_value(body, v, functions, variables, depth, active)
-                if problem:
-                    return set(), variables, problem
-                targets |= t
-            return targets, variables, None
+            return self._union(body, definition if kind == "phi" else [definition], depth, active)
         param = PARAM.match(value)
         if param and param.group(1) in body.params:
-            return self.resolve_parameter(body, body.params.index(param.group(1)), functions, variables, depth, active)
-        if value in functions:
-            return {value}, variables, None
+            return self._parameter(body, body.params.index(param.group(1)), depth, active)
+        if value in self.bodies:
+            return {value}, set(), None
         ternary = re.match(r"^.+ \? (\S+) : (\S+)$", value)
         if ternary:
-            targets = set()
-            for v in ternary.groups():
-                t, _, problem = self.resolve_value(body, v, functions, variables, depth, active)
-                if problem:
-                    return set(), variables, problem
-                targets |= t
-            return targets, variables, None
-        if re.fullmatch(r"[A-Za-z_][\w:]*(?:\.[A-Za-z_]\w*)*", value):
-            return self.resolve_variable(value, functions, variables, depth, active)
-        return set(), variables, f"the check cannot tell what {value} holds"
+            return self._union(body, ternary.groups(), depth, active)
+        if re.fullmatch(r"[A-Za-z_$][\w$]*(?:\.[A-Za-z_]\w*)*", value):
+            return self._variable(value, depth, active)
+        return set(), set(), f"the check cannot tell what {value} holds"
 
-    def resolve_parameter(self, body, index, functions, variables, depth, active):
-        if depth >= 2:
-            return set(), variables, f"a parameter of {body.printed} passed on too far to follow"
-        targets, found = set(), False
-        for caller in self.bodies.values():
-            for callee, args, _ in caller.calls:
-                if short_name(callee) == short_name(body.printed) and index < len(args):
-                    found = True
-                    t, _, problem = self.resolve_value(caller, args[index], functions, variables, depth + 1, active)
-                    if problem:
-                        return set(), variables, problem
-                    targets |= t
-        if not found:
-            return set(), variables, f"no call of {body.printed} says what its parameter {index + 1} holds"
+    def _union(self, body, values, depth, active):
+        targets, variables = set(), set()
+        for v in values:
+            t, read, problem = self.resolve(body, v, depth, active)
+            if problem:
+                return set(), variables | read, problem
+            targets |= t
+            variables |= read
         return targets, variables, None
 
-    def resolve_variable(self, key, functions, variables, depth, active):
+    def _parameter(self, body, index, depth, active):
+        if depth >= 2:
+            return set(), set(), f"a parameter of {body.printed} passed on too far to follow"
+        values = [(caller, args[index]) for bodies in self.bodies.values() for caller in bodies
+                  for callee, args, _ in caller.calls if callee == body.asm and index < len(args)]
+        if not values:
+            return set(), set(), f"no call of {body.printed} says what its parameter {index + 1} holds"
+        targets, variables = set(), set()
+        for caller, value in values:
+            t, read, problem = self.resolve(caller, value, depth + 1, active)
+            if problem:
+                return set(), variables | read, problem
+            targets |= t
+            variables |= read
+        return targets, variables, None
+
+    def _variable(self, key, depth, active):
+        base, _, field = key.partition(".")
         if ("variable", key) in active:
-            return set(), variables, None  # being resolved further up: its targets are counted there
+            return set(), {base}, None  # being resolved further up: counted there
         active.add(("variable", key))
-        base = key.split(".")[0]
-        field = key.split(".", 1)[1] if "." in key else None
-        variables.add(short_name(base))
-        # What the initialiser names (every function in it, whatever the field).
-        targets = set(self.initialisers.get(short_name(base), set()))
-        word = re.compile(r"(?<![\w.])" + re.escape(short_name(base)) + r"\b")
-        for body in self.bodies.values():
-            for left, right, place in body.stores:
-                if not word.search(left):
-                    continue
-                left_field = left.split(".", 1)[1] if left.startswith(short_name(base) + ".") else None
-                if field and left_field and left_field != field:
-                    continue  # another field of the same variable
-                t, _, problem = self.resolve_value(body, right, functions, variables, depth, active)
-                if problem:
-                    return set(), variables, f"{key} is set at {place} to what the check cannot follow: {problem}"
-                targets |= t
-            # A variable whose address is taken may be set through a pointer
-            # no statement names it by.
-            texts = [r for _, r, _ in body.stores] + [d if k == "expr" else " ".join(d) for k, d in body.defs.values()]
-            texts += [" ".join(args) for _, args, _ in body.calls]
-            if any(re.search(r"&" + re.escape(short_name(base)) + r"\b", t) for t in texts):
-                return set(), variables, f"the address of {base} is taken in {body.printed}, so not every store into it can be seen"
+        if base in self.escapes:
+            return set(), {base}, (f"the address of {base} escapes ({', '.join(sorted(self.escapes[base]))}), "
+                                   "so not every store into it can be seen")
+        targets = {r for r in self.initialisers.get(base, ()) if r in self.bodies}
+        variables = {base}
+        for bodies in self.bodies.values():
+            for body in bodies:
+                for left, right, place in body.stores:
+                    if left != base and not left.startswith(base + "."):
+                        continue
+                    left_field = left[len(base) + 1:] if left != base else ""
+                    if field and left_field and left_field != field:
+                        continue  # another field of the same variable
+                    t, read, problem = self.resolve(body, right, depth, active)
+                    if problem:
+                        return set(), variables | read, f"{key} is set at {place} to what the check cannot follow: {problem}"
+                    targets |= t
         if not targets:
             return set(), variables, f"nothing the check can see sets {key}"
         return targets, variables, None
 
     def virtual_targets(self, cls, slot):
-        """The functions in `slot` of class `cls` (a short name) and of every class derived from it."""
+        """The functions in `slot` of class `cls` and of every class derived from it (classes
+        by their last name, as the call prints them: a namesake adds targets, never hides one)."""
         targets = set()
         for name, layout in self.classes.items():
-            for base, vptr, primary in layout["bases"]:
-                if short_name(base) != short_name(cls):
+            for base, _, _ in layout["bases"]:
+                if last_name(base) != last_name(cls):
                     continue
-                offset = self.vptr_of(layout, base)
+                offset = self._vptr_of(layout, base)
                 if offset is None:
                     continue
                 entry = self.vtables.get(name, {}).get(offset + slot * self.word)
@@ -315,17 +310,19 @@ class CompilerView:
                 target = entry.replace("(int (*)(...))", "").strip()
                 if target.endswith("__cxa_pure_virtual"):
                     continue
-                last = target.rsplit("::", 1)[-1]
-                thunk = re.match(r"^_ZT(?:h|v)[n\d_]*?_(.*)$", last)
-                if thunk:
-                    targets.add(("asm", "_Z" + re.sub(r"^(?:n?\d+_)+", "", last[4:])))
-                else:
-                    targets.add(("qualified", target))
+                thunk = re.match(r"^_ZT[hv][n\d_]*?_(.*)$", target.rsplit("::", 1)[-1])
+                # The table names its functions as the dump prints them, a
+                # thunk by its assembler name: the function it adjusts for.
+                found = ({"_Z" + re.sub(r"^(?:n?\d+_)+", "", target.rsplit("::", 1)[-1][4:])} if thunk else
+                         {asm for asm, bodies in self.bodies.items() if any(b.printed == target for b in bodies)})
+                if not found:
+                    return set(), f"the check has no body of {target}, in slot {slot} of {name}"
+                targets |= found
         if not targets:
             return set(), f"no class the check can see implements slot {slot} of {cls}"
         return targets, None
 
-    def vptr_of(self, layout, base):
+    def _vptr_of(self, layout, base):
         seen = set()
         while base is not None and base not in seen:
             seen.add(base)
@@ -337,32 +334,54 @@ class CompilerView:
             base = entry[2]
         return None
 
-    def installed_handlers(self, functions):
-        """(body, [short handler names], problem) for each install the program makes: every
-        value a struct sigaction's handler is set to, wherever the struct goes after (a helper
-        may pass it to sigaction), and every handler given to signal, sigset or bsd_signal."""
+    def callees(self, body):
+        """(place, callee expression, targets, variables read, problem) for each indirect call."""
+        for place, callee in body.indirect:
+            virtual = VIRTUAL.match(callee)
+            if virtual:
+                _, cls, _, slot = virtual.groups()
+                targets, problem = self.virtual_targets(cls, int(slot))
+                yield place, callee, targets, set(), problem
+            else:
+                yield (place, callee) + self.resolve(body, callee)
+
+    def reads_only(self, body, value, variable, active=None):
+        """Whether `value` is only ever `variable` as read (through copies and PHIs)."""
+        active = set() if active is None else active
+        value = strip_value(value)
+        if value in active:
+            return True
+        active.add(value)
+        if value in body.defs:
+            kind, definition = body.defs[value]
+            return all(self.reads_only(body, v, variable, active) for v in (definition if kind == "phi" else [definition]))
+        return value == variable
+
+    def installed_handlers(self):
+        """(body, place, [asm names], problem) for each install the program makes: every value a
+        struct sigaction's handler field is set to, every function named by the initialiser of a
+        struct given to sigaction, and every handler given to signal, sigset or bsd_signal."""
         found = []
-        for body in self.bodies.values():
-            values = [args[1] for callee, args, _ in body.calls if callee in INSTALLERS and callee != "sigaction"
-                      and len(args) > 1]
-            values += [right for left, right, _ in body.stores if HANDLER_FIELDS.search(left)]
-            for value in values:
-                if re.fullmatch(r"(\([^()]*\)\s*)?-?\d+B?", value):
-                    continue  # SIG_DFL, SIG_IGN, SIG_ERR: constants
-                targets, _, problem = self.resolve_value(body, value, functions, set(), 0)
-                found.append((body, sorted(targets), problem))
+        for bodies in self.bodies.values():
+            for body in bodies:
+                values = [(args[1], place) for callee, args, place in body.calls
+                          if callee in INSTALLERS and len(args) > 1]
+                values += [(right, place) for left, right, place in body.stores if HANDLER_FIELDS.search(left)]
+                for value, place in values:
+                    if re.fullmatch(r"(\([^()]*\)\s*)?-?\d+B?", value):
+                        continue  # SIG_DFL, SIG_IGN, SIG_ERR: constants
+                    found.append((body, place) + self.resolve(body, value)[::2])
+                # A struct whose initialiser holds the handler, given as it is.
+                for callee, args, place in body.calls:
+                    if callee == "sigaction" and len(args) > 1:
+                        named = self.initialisers.get(strip_value(args[1]), set())
+                        handlers = sorted(r for r in named if r in self.bodies)
+                        if handlers:
+                            found.append((body, place, handlers, None))
         return found
 
 
-def variable_name(printed):
-    """A variable's short name from its declaration as the symbol dump prints it."""
-    pointer = re.search(r"\(\*\s*(?:const\s+)?([\w:]+)\)", printed)
-    return short_name(pointer.group(1) if pointer else printed.split()[-1] if printed.split() else printed)
-
-
-def short_name(name):
-    """The last component of a qualified name, without template arguments or a signature."""
-    name = re.sub(r"\((?!anonymous).*$", "", name.strip())
-    name = re.sub(r"<.*>$", "", name).strip()
-    last = name.rsplit("::", 1)[-1].split()
-    return last[-1] if last else ""
+def last_name(name):
+    """A class's name without its namespaces or template arguments."""
+    name = re.sub(r"<.*>$", "", name.strip())
+    return name.rsplit("::", 1)[-1]
