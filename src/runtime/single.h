@@ -6,6 +6,9 @@
 // the same report, and the run never depends on where it ran.
 #pragma once
 
+#include <bit>
+#include <cstdint>
+
 #include "runtime/processor_events.h"
 #include "runtime/strict_arithmetic.h"
 
@@ -14,9 +17,12 @@ namespace adequacy::runtime {
 // Tiny as the x86 trap tests it, after rounding: non-zero, and below the
 // smallest normal single once rounded to 24 bits with no exponent limit.
 // 0x1.ffffffp-127 is the midpoint below 2^-126, which rounds up to it.
+// On the bits of the magnitude: non-zero and below the limit's is one
+// unsigned comparison (a NaN's bits lie above it).
 constexpr bool is_tiny_as_single(double x) {
-  const double magnitude = x < 0.0 ? -x : x;
-  return magnitude != 0.0 && magnitude < 0x1.ffffffp-127;
+  constexpr std::uint64_t limit = std::bit_cast<std::uint64_t>(0x1.ffffffp-127);
+  const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
+  return magnitude - 1 < limit - 1;
 }
 
 inline float to_single(double x) {

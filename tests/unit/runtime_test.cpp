@@ -9,6 +9,7 @@
 #include "runtime/condition.h"
 #include "runtime/ending.h"
 #include "runtime/messages.h"
+#include "runtime/single.h"
 #include "runtime/table.h"
 #include "runtime/text_buffer.h"
 #include "runtime/traceback.h"
@@ -51,6 +52,23 @@ TEST_F(CheckedIntDeathTest, SubscriptOutsideTheDeclaredBoundsEndsTheRunWith161) 
   Table2<float, 1, 24, 1, 6> hours;
   EXPECT_EXIT(hours(1, 7), ::testing::ExitedWithCode(161), report);
   EXPECT_EXIT(hours(25, 1), ::testing::ExitedWithCode(161), report);
+}
+
+TEST(Single, TinyMeansNonZeroAndBelowTheSmallestNormalOnceRounded) {
+  // The magnitude's bits against the limit's must agree with the plain
+  // comparison of the magnitude, at each edge and for either sign.
+  const double limit = 0x1.ffffffp-127;  // rounds up to 2^-126
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double x : {0.0, std::numeric_limits<double>::denorm_min(), 0x1p-149, 0x1p-127, std::nextafter(limit, 0.0),
+                         limit, 0x1p-126, 1.0, inf, std::numeric_limits<double>::quiet_NaN()}) {
+    for (const double signed_x : {x, -x}) {
+      const double magnitude = std::fabs(signed_x);
+      EXPECT_EQ(runtime::is_tiny_as_single(signed_x), magnitude != 0.0 && magnitude < limit) << signed_x;
+    }
+  }
+  EXPECT_TRUE(runtime::is_tiny_as_single(-0x1p-130));
+  EXPECT_FALSE(runtime::is_tiny_as_single(-0.0));
+  EXPECT_FALSE(runtime::is_tiny_as_single(limit));
 }
 
 TEST(Condition, SeverityFromBits31And30AndNumberFromTheLowHalf) {
