@@ -145,4 +145,47 @@ bool render_fixed(double x, int width, int decimals, char* out) {
   return true;
 }
 
+bool render_fixed(float x, int width, int decimals, char* out) {
+  constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  // A single has 24 significant bits and 10^7 = 2^7 * 78125 adds 17: the
+  // product has at most 41 and is exact. Below 2^32 it is below 2^56, an
+  // integer and a remainder each exact. Anything else (a sign, a value that
+  // large, infinity, NaN) takes the general way.
+  if (decimals < 0 || decimals > 7 || std::signbit(x) || !(x < 0x1p32f)) {
+    return render_fixed(static_cast<double>(x), width, decimals, out);
+  }
+  const double scaled = static_cast<double>(x) * powers_of_ten[decimals];
+  std::uint64_t n = static_cast<std::uint64_t>(scaled);
+  const double rest = scaled - static_cast<double>(n);
+  if (rest > 0.5 || (rest == 0.5 && (n & 1) != 0)) ++n;
+
+  char digits[24];
+  const std::size_t length = text_length(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+  const std::size_t fraction_length = static_cast<std::size_t>(decimals);
+  // I: the integer digits without leading zeros (none for zero).
+  const std::size_t integer_length = length > fraction_length ? length - fraction_length : 0;
+  const std::size_t w = static_cast<std::size_t>(width);
+  const std::size_t needed = integer_length + 1 + fraction_length;
+  if (needed > w) {
+    std::memset(out, '*', w);
+    return false;
+  }
+  char text[40];
+  char* at = text;
+  if (integer_length != 0) {
+    std::memcpy(at, digits, integer_length);
+    at += integer_length;
+  } else if (needed < w) {
+    *at++ = '0';
+  }
+  *at++ = '.';
+  // The fraction: the last digits of n, zeros before them where n is shorter.
+  const std::size_t shown = length - integer_length;
+  at = std::fill_n(at, fraction_length - shown, '0');
+  std::memcpy(at, digits + integer_length, shown);
+  at += shown;
+  right_justify(text, text_length(text, at), width, out);
+  return true;
+}
+
 }  // namespace adequacy::textout

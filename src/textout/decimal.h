@@ -27,5 +27,9 @@ void render_integer(std::int32_t value, char* out);
 // 20). Writes exactly `width` characters; returns false when the value does
 // not fit and the field is asterisks.
 bool render_fixed(double x, int width, int decimals, char* out);
+// render_fixed of a single, the same characters: for at most 7 decimals its
+// value times 10^decimals is exact in a double, so the field's digits are an
+// integer's, rounded once (a tie to even, as to_chars rounds).
+bool render_fixed(float x, int width, int decimals, char* out);
 
 }  // namespace adequacy::textout

@@ -9,14 +9,14 @@ namespace adequacy::textout {
 
 namespace {
 bool render_per_unit(float per_unit, char* out) {
-  return render_fixed(static_cast<double>(per_unit), record_field_width, per_unit_decimals, out);
+  return render_fixed(per_unit, record_field_width, per_unit_decimals, out);
 }
 
 // A record around its per-unit field, already rendered.
 RecordText two_value_record(const char* per_unit_field, bool per_unit_fits, float megawatts) {
   RecordText record{};
   std::memcpy(record.bytes, per_unit_field, record_field_width);
-  const bool megawatts_fit = render_fixed(static_cast<double>(megawatts), record_field_width, megawatt_decimals,
+  const bool megawatts_fit = render_fixed(megawatts, record_field_width, megawatt_decimals,
                                           record.bytes + record_field_width);
   record.bytes[20] = '\r';
   record.bytes[21] = '\n';
@@ -51,7 +51,9 @@ RecordText render_one_value(float per_unit) {
 RecordText RepeatedRecords::first_year(float per_unit, float megawatts) {
   char field[record_field_width];
   const bool fits = render_per_unit(per_unit, field);
-  if (count_ < capacity) kept_[count_++] = {std::bit_cast<std::uint32_t>(per_unit), one_value_record(field, fits)};
+  if (end_ != kept_ + capacity) {
+    *end_++ = {std::bit_cast<std::uint32_t>(per_unit), one_value_record(field, fits)};
+  }
   return two_value_record(field, fits, megawatts);
 }
 

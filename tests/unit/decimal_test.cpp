@@ -1,7 +1,10 @@
 // The report's and the load file's fields, exact from the binary value.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "textout/decimal.h"
@@ -140,6 +143,55 @@ TEST(FixedField, RoundingSignsAndNarrowFields) {
     EXPECT_EQ(std::string(field, static_cast<std::size_t>(c.width)), c.field) << "value " << c.value;
     EXPECT_EQ(fits, c.fits) << "value " << c.value;
   }
+}
+
+// A single's field comes from its exact scaled value, a double's from
+// to_chars: the two ways must give the same characters. Every tie (a value
+// halfway between two fields: odd / 2^(decimals + 1)) below 1000, and a
+// spread of values of every size, at the load file's widths and a wider one.
+TEST(FixedField, ASingleGivesTheSameCharactersAsItsValueAsADouble) {
+  int compared = 0;
+  const auto same = [&](float x, int width, int decimals) {
+    char from_single[24];
+    char from_double[24];
+    const bool single_fits = render_fixed(x, width, decimals, from_single);
+    const bool double_fits = render_fixed(static_cast<double>(x), width, decimals, from_double);
+    const std::size_t w = static_cast<std::size_t>(width);
+    ASSERT_EQ(std::string(from_single, w), std::string(from_double, w))
+        << std::hexfloat << x << " width " << width << " decimals " << decimals;
+    ASSERT_EQ(single_fits, double_fits);
+    ++compared;
+  };
+  for (int decimals = 0; decimals <= 7; ++decimals) {
+    const float step = std::ldexp(1.0f, -(decimals + 1));
+    for (int m = 1; static_cast<float>(m) * step < 1000.0f; m += 2) {
+      same(static_cast<float>(m) * step, 10, decimals);
+      same(static_cast<float>(m) * step, 20, decimals);
+    }
+  }
+  std::mt19937 random(20261214);
+  std::uniform_int_distribution<std::uint32_t> any_bits(0, 0x4f800000);  // +0 up to 2^32
+  std::uniform_real_distribution<float> per_unit(0.0f, 2.0f);
+  for (int i = 0; i < 100000; ++i) {
+    const float x = std::bit_cast<float>(any_bits(random));
+    const float y = per_unit(random);
+    for (const int decimals : {0, 3, 7}) {
+      same(x, 10, decimals);
+      same(x, 20, decimals);
+      same(y, 10, decimals);
+    }
+  }
+  const float edges[] = {0.0f, -0.0f, std::numeric_limits<float>::denorm_min(), 99.9999999f, 99.99999f, 100.0f,
+                         999999.999f, 0x1p32f, std::nextafter(0x1p32f, 0.0f), -1.5f, -0.00000004f,
+                         std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity(),
+                         std::numeric_limits<float>::quiet_NaN()};
+  for (const float x : edges) {
+    for (int decimals = 0; decimals <= 7; ++decimals) {
+      same(x, 10, decimals);
+      same(x, 3, decimals > 1 ? 1 : decimals);
+    }
+  }
+  EXPECT_GT(compared, 600000);
 }
 
 }  // namespace
