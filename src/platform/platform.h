@@ -62,8 +62,11 @@ enum class Writers { program_alone, shared };
 Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers);
 // write_line with the console events held around it (hold_console_events):
 // the path of every record, which the backend keeps to the write itself.
-// True when the line went out whole; otherwise `failure` says why.
+// True when the line went out whole; otherwise `failure` says why. Inline on
+// POSIX (held_write.h, at the end), where it is the system call and a flag.
+#if defined(_WIN32)
 bool write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers, SystemError& failure);
+#endif
 // The same for the first line of a disk file that may hold older content:
 // the file then ends after the line. If the line fails on a file the program
 // writes alone, the bytes it overwrote are put back and the older content
@@ -208,3 +211,7 @@ std::uintptr_t current_thread();
 [[noreturn]] void wait_for_end();
 
 }  // namespace adequacy::platform
+
+#if !defined(_WIN32)
+#include "platform/posix/held_write.h"
+#endif

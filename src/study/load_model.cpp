@@ -4,7 +4,9 @@
 
 namespace adequacy::study {
 
-void run_load_model(const LoadShape& shape, textout::RecordSink& records, HourlyLoads& LOAD) {
+template <class Records>
+  requires std::same_as<Records, textout::RecordSink> || std::same_as<Records, textout::LoadFile>
+void run_load_model(const LoadShape& shape, Records& records, HourlyLoads& LOAD) {
   CheckedInt K = 0;  // the hour of the run, 1 to 262080
   for (CheckedInt year = 1; year <= years; ++year) {
     for (CheckedInt w = 1; w <= weeks; ++w) {
@@ -32,5 +34,8 @@ void run_load_model(const LoadShape& shape, textout::RecordSink& records, Hourly
     }
   }
 }
+
+template void run_load_model(const LoadShape&, textout::RecordSink&, HourlyLoads&);
+template void run_load_model(const LoadShape&, textout::LoadFile&, HourlyLoads&);
 
 }  // namespace adequacy::study

@@ -34,14 +34,19 @@ class RepeatedRecords {
   // The longest year kept; a longer one has its later hours rendered.
   static constexpr std::size_t capacity = 8736;
 
+  RepeatedRecords() = default;
+  // It points into itself: never copied.
+  RepeatedRecords(const RepeatedRecords&) = delete;
+  RepeatedRecords& operator=(const RepeatedRecords&) = delete;
+
   // Year 1's record, in order.
   RecordText first_year(float per_unit, float megawatts);
   // The next record of a later year: the hour after the previous one, back
   // to year 1's first hour after its last.
   const RecordText& later_year(float per_unit) {
-    if (count_ != 0) [[likely]] {
-      const Kept& kept = kept_[next_];
-      next_ = next_ + 1 == count_ ? 0 : next_ + 1;
+    if (next_ != end_) [[likely]] {
+      const Kept& kept = *next_;
+      if (++next_ == end_) next_ = kept_;
       if (kept.bits == std::bit_cast<std::uint32_t>(per_unit)) [[likely]] return kept.text;
     }
     return rendered(per_unit);
@@ -56,8 +61,8 @@ class RepeatedRecords {
   [[gnu::noinline]] const RecordText& rendered(float per_unit);
 
   Kept kept_[capacity] = {};
-  std::size_t count_ = 0;  // year 1's records kept
-  std::size_t next_ = 0;   // the hour of the next later record
+  Kept* end_ = kept_;         // after year 1's last record kept
+  const Kept* next_ = kept_;  // the hour of the next later record
   RecordText rendered_{};
 };
 

@@ -62,14 +62,6 @@ void LoadFile::fail_open(platform::SystemError error) const {
                              failure.with_system_text ? platform::Status(error) : std::nullopt);
 }
 
-// The path of every record: a flag, the write, a look at its result and at
-// the record's fields; each report is out of the way, in a routine of its own.
-inline void LoadFile::write_record(const RecordText& record) {
-  if (read_only_) [[unlikely]] fail_read_only();
-  if (!writer_.write(record.bytes, record.size)) [[unlikely]] fail_write(writer_.failure());
-  if (record.overflowed) [[unlikely]] report_overflow();
-}
-
 void LoadFile::fail_read_only() const {
   runtime::report_io_failure(runtime::condition::write_to_readonly, load_file_unit, path_, std::nullopt);
 }
@@ -82,9 +74,10 @@ void LoadFile::report_overflow() const {
   runtime::report_condition(runtime::condition::output_conversion, {load_file_unit, path_});
 }
 
-void LoadFile::write_two_value(float per_unit, float megawatts) { write_record(records_.first_year(per_unit, megawatts)); }
-
-void LoadFile::write_one_value(float per_unit) { write_record(records_.later_year(per_unit)); }
+void LoadFile::write_two_value(float per_unit, float megawatts) {
+  if (read_only_) [[unlikely]] fail_read_only();
+  write_record(records_.first_year(per_unit, megawatts));
+}
 
 platform::Status LoadFile::close() { return writer_.close(); }
 

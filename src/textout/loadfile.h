@@ -20,7 +20,9 @@ class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
   void connect();
 
   void write_two_value(float per_unit, float megawatts) override;
-  void write_one_value(float per_unit) override;
+  // Inline: the path of every record of the later years, compiled into the
+  // load model's loop.
+  [[gnu::always_inline]] void write_one_value(float per_unit) override { write_record(records_.later_year(per_unit)); }
 
   std::int32_t unit_number() const override { return load_file_unit; }
   // The path resolved at connection, as every report names the file.
@@ -28,7 +30,14 @@ class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
   platform::Status close() override;  // signal-safe, as the exit sequence needs
 
  private:
-  [[gnu::always_inline]] void write_record(const RecordText& record);
+  // The path of every record: the write, a look at its result and at the
+  // record's fields; each report is out of the way, in a routine of its own.
+  // A file opened read-only ends the run at the first record, which is a
+  // year-1 one: the later years need not look again.
+  [[gnu::always_inline]] void write_record(const RecordText& record) {
+    if (!writer_.write(record.bytes, record.size)) [[unlikely]] fail_write(writer_.failure());
+    if (record.overflowed) [[unlikely]] report_overflow();
+  }
   [[noreturn]] void fail_open(platform::SystemError error) const;
   [[noreturn, gnu::noinline]] void fail_read_only() const;
   [[noreturn, gnu::noinline]] void fail_write(platform::SystemError error) const;

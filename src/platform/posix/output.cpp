@@ -128,29 +128,13 @@ Status write_line(Handle handle, const char* bytes, std::size_t size, Writers wr
   return line_status(fd, posix::write_all(fd, bytes, size), writers);
 }
 
-namespace {
-// The rest of a held line whose first write did not take it whole.
-__attribute__((noinline)) bool complete_held_line(int fd, const char* bytes, std::size_t size, ssize_t written,
-                                                  int reason, Writers writers, SystemError& failure) {
+// Out of the path of every record (held_write.h).
+bool posix::complete_held_line(int fd, const char* bytes, std::size_t size, ssize_t written, int reason,
+                               Writers writers, SystemError& failure) {
   const Status status = line_status(fd, posix::write_all_after(fd, bytes, size, written, reason), writers);
   posix::release_events();
   if (status) failure = *status;
   return !status;
-}
-}  // namespace
-
-// The path of every record: the hold, one write, one look at what it took,
-// the release with its one look for a noted event. Anything else (a part
-// taken, an interruption, a failure) goes on as write_line does.
-bool write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers, SystemError& failure) {
-  const int fd = fd_of(handle);
-  posix::hold_events();
-  const ssize_t written = sys.write(fd, bytes, size);
-  if (written != static_cast<ssize_t>(size)) [[unlikely]] {
-    return complete_held_line(fd, bytes, size, written, written < 0 ? errno : 0, writers, failure);
-  }
-  posix::release_events();
-  return true;
 }
 
 Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
