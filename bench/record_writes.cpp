@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -33,14 +35,21 @@ std::string read_all(const std::string& path) {
 }
 
 // The replay is the floor: nothing but reading the bytes in and the writes.
-// A whole file read in one piece.
-std::string load(const std::string& path) {
-  std::string bytes;
+// A whole file read in one piece, into memory that is not cleared first
+// (clearing 3 MB would count millions of instructions the floor does not need).
+struct Bytes {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  std::string_view view() const { return {data.get(), size}; }
+};
+
+Bytes load(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat info {};
   if (fd < 0 || ::fstat(fd, &info) != 0) std::exit(1);
-  bytes.resize(static_cast<std::size_t>(info.st_size));
-  if (::read(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::exit(1);
+  Bytes bytes{std::unique_ptr<char[]>(new char[static_cast<std::size_t>(info.st_size)]),
+              static_cast<std::size_t>(info.st_size)};
+  if (::read(fd, bytes.data.get(), bytes.size) != static_cast<ssize_t>(bytes.size)) std::exit(1);
   ::close(fd);
   return bytes;
 }
@@ -59,8 +68,10 @@ void write_lines(int fd, const char* at, const char* end, bool cut_after_first) 
 }
 
 int replay(const std::string& reference) {
-  const std::string report = load(reference + "/report.txt");
-  const std::string loads = load(reference + "/ZAVPU.TXT");
+  const Bytes report_bytes = load(reference + "/report.txt");
+  const Bytes load_bytes = load(reference + "/ZAVPU.TXT");
+  const std::string_view report = report_bytes.view();
+  const std::string_view loads = load_bytes.view();
   const int fd = ::open("ZAVPU.TXT", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) return 1;
   // The program prints the notice and the rates before the records.

@@ -30,4 +30,17 @@ inline float to_single(double x) {
   return static_cast<float>(x);
 }
 
+// to_single for a loop that runs whole under one policy, which it reads once
+// (the policy is installed before the study and never changes in it).
+class SingleRounding {
+ public:
+  float operator()(double x) const {
+    if (checked_ && is_tiny_as_single(x)) raise_floating_underflow();
+    return static_cast<float>(x);
+  }
+
+ private:
+  bool checked_ = underflow_checked_by_program();
+};
+
 }  // namespace adequacy::runtime

@@ -14,8 +14,11 @@ CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, floa
     for (CheckedInt unit = 1; unit <= units.NUNIT(i); ++unit) {
       MAXGEN += C;
       // Descending, so COPT(y), y < x, still holds its value from before this
-      // unit when COPT(x) is replaced. COPT(-1) = 1 is never written.
-      for (CheckedInt x = copt_top; x >= 0; --x) {
+      // unit when COPT(x) is replaced. COPT(-1) = 1 is never written. No
+      // outage exceeds the capacity added so far: COPT(x) for x >= MAXGEN
+      // is 0 before the unit and after it (both of its terms are 0), so the
+      // pass starts at MAXGEN.
+      for (CheckedInt x = MAXGEN < copt_top ? MAXGEN : CheckedInt(copt_top); x >= 0; --x) {
         CheckedInt y = x - C;
         if (y < 0) y = -1;
         // Each product of two singles is exact; the sum is rounded once.

@@ -159,32 +159,23 @@ bool render_fixed(float x, int width, int decimals, char* out) {
   const double rest = scaled - static_cast<double>(n);
   if (rest > 0.5 || (rest == 0.5 && (n & 1) != 0)) ++n;
 
-  char digits[24];
-  const std::size_t length = text_length(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
-  const std::size_t fraction_length = static_cast<std::size_t>(decimals);
-  // I: the integer digits without leading zeros (none for zero).
-  const std::size_t integer_length = length > fraction_length ? length - fraction_length : 0;
+  // The digits from the right: exactly `decimals` of them after the point,
+  // then the integer's without leading zeros (none for zero).
+  char text[40];
+  char* const end = text + sizeof text;
+  char* at = end;
+  for (int i = 0; i < decimals; ++i, n /= 10) *--at = static_cast<char>('0' + n % 10);
+  *--at = '.';
+  std::size_t integer_length = 0;
+  for (; n != 0; ++integer_length, n /= 10) *--at = static_cast<char>('0' + n % 10);
   const std::size_t w = static_cast<std::size_t>(width);
-  const std::size_t needed = integer_length + 1 + fraction_length;
+  const std::size_t needed = integer_length + 1 + static_cast<std::size_t>(decimals);
   if (needed > w) {
     std::memset(out, '*', w);
     return false;
   }
-  char text[40];
-  char* at = text;
-  if (integer_length != 0) {
-    std::memcpy(at, digits, integer_length);
-    at += integer_length;
-  } else if (needed < w) {
-    *at++ = '0';
-  }
-  *at++ = '.';
-  // The fraction: the last digits of n, zeros before them where n is shorter.
-  const std::size_t shown = length - integer_length;
-  at = std::fill_n(at, fraction_length - shown, '0');
-  std::memcpy(at, digits + integer_length, shown);
-  at += shown;
-  right_justify(text, text_length(text, at), width, out);
+  if (integer_length == 0 && needed < w) *--at = '0';
+  right_justify(at, text_length(at, end), width, out);
   return true;
 }
 

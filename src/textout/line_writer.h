@@ -18,6 +18,10 @@ class LineWriter {
     if (cut_pending_) [[unlikely]] return write_first(bytes, size);
     return platform::write_line_held(handle_, bytes, size, writers_, failure_);
   }
+  // A line known to come after the first (whose cut is then behind it).
+  bool write_after_first(const char* bytes, std::size_t size) {
+    return platform::write_line_held(handle_, bytes, size, writers_, failure_);
+  }
   platform::SystemError failure() const { return failure_; }
   platform::Status close();  // signal-safe
 

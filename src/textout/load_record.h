@@ -27,8 +27,9 @@ RecordText render_one_value(float per_unit);
 // The one-value records of the years after the first, each made once: those
 // years repeat year 1's per-unit values hour for hour, so the text of each
 // hour is kept from year 1's record and handed out again, in the same order.
-// Only for a value of the same bits: any other is rendered from its own
-// value, so a load that did vary from year to year is still written right.
+// Only for a value of the same bits, and a text that fits: any other is
+// rendered from its own value (and its overflow reported), so a load that did
+// vary from year to year is still written right.
 class RepeatedRecords {
  public:
   // The longest year kept; a longer one has its later hours rendered.
@@ -41,29 +42,30 @@ class RepeatedRecords {
 
   // Year 1's record, in order.
   RecordText first_year(float per_unit, float megawatts);
-  // The next record of a later year: the hour after the previous one, back
-  // to year 1's first hour after its last.
-  const RecordText& later_year(float per_unit) {
-    if (next_ != end_) [[likely]] {
-      const Kept& kept = *next_;
-      if (++next_ == end_) next_ = kept_;
-      if (kept.bits == std::bit_cast<std::uint32_t>(per_unit)) [[likely]] return kept.text;
-    }
-    return rendered(per_unit);
+  // The next record of a later year, the hour after the previous one (back to
+  // year 1's first hour after its last): year 1's text for it, or null where
+  // it must be rendered.
+  const RecordText* later_year(float per_unit) {
+    if (next_ == end_) [[unlikely]] return nullptr;  // year 1 kept nothing
+    const Kept& kept = *next_;
+    if (++next_ == end_) next_ = kept_;
+    return kept.key == key_of(per_unit) ? &kept.text : nullptr;
   }
 
  private:
+  // A kept text's key: the value's bits and a mark no text that overflowed
+  // has (its key is 0), so one comparison tells both.
+  static std::uint64_t key_of(float per_unit) {
+    return std::uint64_t{std::bit_cast<std::uint32_t>(per_unit)} | std::uint64_t{1} << 32;
+  }
   struct Kept {
-    std::uint32_t bits;
+    std::uint64_t key;
     RecordText text;
   };
-  // A value year 1 did not have at that hour: out of the way of the others.
-  [[gnu::noinline]] const RecordText& rendered(float per_unit);
 
   Kept kept_[capacity] = {};
   Kept* end_ = kept_;         // after year 1's last record kept
   const Kept* next_ = kept_;  // the hour of the next later record
-  RecordText rendered_{};
 };
 
 }  // namespace adequacy::textout

@@ -22,7 +22,12 @@ class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
   void write_two_value(float per_unit, float megawatts) override;
   // Inline: the path of every record of the later years, compiled into the
   // load model's loop.
-  [[gnu::always_inline]] void write_one_value(float per_unit) override { write_record(records_.later_year(per_unit)); }
+  [[gnu::always_inline]] void write_one_value(float per_unit) override {
+    const RecordText* const kept = records_.later_year(per_unit);
+    if (kept == nullptr) [[unlikely]] return write_rendered(per_unit);
+    // Year 1's text: its first record came first, and this one fits.
+    if (!writer_.write_after_first(kept->bytes, kept->size)) [[unlikely]] fail_write(writer_.failure());
+  }
 
   std::int32_t unit_number() const override { return load_file_unit; }
   // The path resolved at connection, as every report names the file.
@@ -38,6 +43,8 @@ class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
     if (!writer_.write(record.bytes, record.size)) [[unlikely]] fail_write(writer_.failure());
     if (record.overflowed) [[unlikely]] report_overflow();
   }
+  // A later record year 1 did not keep: rendered from its own value.
+  [[gnu::noinline]] void write_rendered(float per_unit) { write_record(render_one_value(per_unit)); }
   [[noreturn]] void fail_open(platform::SystemError error) const;
   [[noreturn, gnu::noinline]] void fail_read_only() const;
   [[noreturn, gnu::noinline]] void fail_write(platform::SystemError error) const;

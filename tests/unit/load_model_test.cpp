@@ -137,6 +137,13 @@ TEST_F(LoadModel, RecordTextOfBothKinds) {
   EXPECT_FALSE(first.overflowed || last.overflowed);
 }
 
+// The text a later year's record gets in the load file: year 1's, where it
+// kept one for the value, or the value's own.
+textout::RecordText later_text(textout::RepeatedRecords& repeated, float per_unit) {
+  const textout::RecordText* const kept = repeated.later_year(per_unit);
+  return kept != nullptr ? *kept : textout::render_one_value(per_unit);
+}
+
 TEST_F(LoadModel, EveryRecordAgreesWithAnIndependentExactConversion) {
   // glibc's printf converts exactly and takes ties to the even digit: a
   // second, independent rendering of all 262080 records, against the texts
@@ -151,7 +158,8 @@ TEST_F(LoadModel, EveryRecordAgreesWithAnIndependentExactConversion) {
     } else {
       std::snprintf(expected, sizeof expected, "%10.7f\r\n", static_cast<double>(r.per_unit));
     }
-    const textout::RecordText text = r.two_value ? repeated.first_year(r.per_unit, r.megawatts) : repeated.later_year(r.per_unit);
+    const textout::RecordText text =
+        r.two_value ? repeated.first_year(r.per_unit, r.megawatts) : later_text(repeated, r.per_unit);
     ASSERT_EQ(std::string(text.bytes, text.size), expected) << "record " << k;
   }
 }
@@ -169,14 +177,20 @@ TEST(RepeatedRecords, ALaterYearThatDiffersFromYearOneIsWrittenFromItsOwnValues)
   for (const float value : later) {
     SCOPED_TRACE(value);
     const textout::RecordText expected = textout::render_one_value(value);
-    const textout::RecordText& got = repeated.later_year(value);
+    const textout::RecordText got = later_text(repeated, value);
     EXPECT_EQ(std::string(got.bytes, got.size), std::string(expected.bytes, expected.size));
     EXPECT_EQ(got.overflowed, expected.overflowed);
   }
-  EXPECT_EQ(std::string(repeated.later_year(0.25f).bytes, 12), " 0.2500000\r\n");
+  EXPECT_EQ(std::string(later_text(repeated, 0.25f).bytes, 12), " 0.2500000\r\n");
+  // A text that overflowed is never handed out again: each later record of
+  // its value is rendered, and its overflow reported, anew.
+  for (int hour = 0; hour < 3; ++hour) {
+    const float value = year_one[hour % 3];
+    EXPECT_EQ(repeated.later_year(value) == nullptr, value == 1.0e6f) << value;
+  }
   // Nothing kept yet: rendered all the same.
   static textout::RepeatedRecords empty;
-  EXPECT_EQ(std::string(empty.later_year(0.5f).bytes, 12), " 0.5000000\r\n");
+  EXPECT_EQ(empty.later_year(0.5f), nullptr);
 }
 
 TEST(LoadModelShape, WeekendProfilesFollowTheSeason) {

@@ -10,10 +10,12 @@
 
 namespace adequacy::platform::posix {
 
+// Both are the program's own (hidden): every record's write reaches them
+// directly, not through the global offset table.
 // While set, a signal is noted and served at the release.
-extern volatile std::sig_atomic_t held;
+[[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t held;
 // The first signal that came and has not been served, or 0.
-extern std::atomic<int> first_pending;
+[[gnu::visibility("hidden")]] extern std::atomic<int> first_pending;
 
 // The hold and release of the console events, inline for the path of every
 // record: a flag, and at the release one look for a noted event.
