@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/console_pieces.h"
+#include "platform/platform.h"
+
 namespace adequacy::platform::win32 {
 
 std::size_t console_text(const char* bytes, std::size_t size, wchar_t* out, std::size_t capacity) {
@@ -12,22 +15,13 @@ std::size_t console_text(const char* bytes, std::size_t size, wchar_t* out, std:
 
 bool write_console(HANDLE console, const char* bytes, std::size_t size) {
   // No ANSI code page gives more wide characters than bytes, so a piece of
-  // this many bytes always fits; a piece ends after a line where it can, so
-  // no double-byte character is split.
+  // this many bytes always fits; a piece ends after a line where it can, and
+  // never inside a character.
   static wchar_t wide[16384];
   constexpr std::size_t piece_limit = sizeof wide / sizeof wide[0];
   std::size_t done = 0;
   while (done < size) {
-    std::size_t piece = size - done;
-    if (piece > piece_limit) {
-      piece = piece_limit;
-      for (std::size_t end = piece_limit; end > 0; --end) {
-        if (bytes[done + end - 1] == '\n') {
-          piece = end;
-          break;
-        }
-      }
-    }
+    const std::size_t piece = piece_end(bytes + done, size - done, piece_limit, character_set());
     const std::size_t count = console_text(bytes + done, piece, wide, piece_limit);
     if (count == 0) return false;
     // A console may take part of the text: the rest follows until all of
