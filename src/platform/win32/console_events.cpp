@@ -92,6 +92,13 @@ void win32::end_cancellable_write() {
   LeaveCriticalSection(&cancel_guard.section);
 }
 
+bool win32::waits_in_cancellable_write() {
+  EnterCriticalSection(&cancel_guard.section);
+  const bool waits = study_waits_in_write;
+  LeaveCriticalSection(&cancel_guard.section);
+  return waits;
+}
+
 void win32::serve_held_event() {
   if (!held_by_study || events_waiting == 0) return;
   LeaveCriticalSection(&events_held.section);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/console_pieces.h"
+#include "platform/win32/calls.h"
 #include "platform/platform.h"
 
 namespace adequacy::platform::win32 {
@@ -29,7 +30,8 @@ bool write_console(HANDLE console, const char* bytes, std::size_t size) {
     std::size_t shown = 0;
     while (shown < count) {
       DWORD written = 0;
-      if (!WriteConsoleW(console, wide + shown, static_cast<DWORD>(count - shown), &written, nullptr) || written == 0) {
+      const DWORD rest = static_cast<DWORD>(count - shown);
+      if (!win32::sys.WriteConsoleW(console, wide + shown, rest, &written, nullptr) || written == 0) {
         return false;
       }
       shown += written;

@@ -29,6 +29,8 @@ BOOL WINAPI on_console_control(DWORD control);
 // nothing out.
 void begin_cancellable_write();
 void end_cancellable_write();
+// Whether the study is between the two: what an event's thread would cancel.
+bool waits_in_cancellable_write();
 
 // For the study's thread, while it holds the console events and a write it
 // made was cancelled (ERROR_OPERATION_ABORTED) by an event's thread: lets

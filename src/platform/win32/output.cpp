@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "platform/win32/calls.h"
 #include "platform/win32/console_text.h"
 #include "platform/win32/handles.h"
 
@@ -57,8 +58,9 @@ enum class Wait { completes, may_be_cancelled };
 
 Wait wait_of(HANDLE handle) {
   DWORD mode = 0;
-  return GetFileType(handle) == FILE_TYPE_CHAR && GetConsoleMode(handle, &mode) ? Wait::may_be_cancelled
-                                                                                 : Wait::completes;
+  return win32::sys.GetFileType(handle) == FILE_TYPE_CHAR && win32::sys.GetConsoleMode(handle, &mode)
+             ? Wait::may_be_cancelled
+             : Wait::completes;
 }
 
 // A write that takes only part of the line is followed by a write of the
@@ -71,7 +73,7 @@ Outcome write_all(HANDLE handle, const char* bytes, DWORD size, Wait wait) {
     const bool cancellable = wait == Wait::may_be_cancelled && taken == 0;
     DWORD written = 0;
     if (cancellable) win32::begin_cancellable_write();
-    const BOOL wrote = WriteFile(handle, bytes + taken, size - taken, &written, nullptr);
+    const BOOL wrote = win32::sys.WriteFile(handle, bytes + taken, size - taken, &written, nullptr);
     const DWORD reason = wrote ? 0 : GetLastError();
     if (cancellable) win32::end_cancellable_write();
     if (!wrote) {
@@ -88,17 +90,19 @@ Outcome write_all(HANDLE handle, const char* bytes, DWORD size, Wait wait) {
 LONGLONG position_of(HANDLE handle) {
   LARGE_INTEGER zero{};
   LARGE_INTEGER position{};
-  return SetFilePointerEx(handle, zero, &position, FILE_CURRENT) ? position.QuadPart : -1;
+  return win32::sys.SetFilePointerEx(handle, zero, &position, FILE_CURRENT) ? position.QuadPart : -1;
 }
 
 void seek(HANDLE handle, LONGLONG offset) {
   LARGE_INTEGER to{};
   to.QuadPart = offset;
-  SetFilePointerEx(handle, to, nullptr, FILE_BEGIN);
+  win32::sys.SetFilePointerEx(handle, to, nullptr, FILE_BEGIN);
 }
 
 // A disk file the program may cut: not one opened for appending.
-bool may_cut(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_DISK && !win32::appends(handle); }
+bool may_cut(HANDLE handle) {
+  return win32::sys.GetFileType(handle) == FILE_TYPE_DISK && !win32::appends(handle);
+}
 
 // A failed line on a disk file: what it overwrote is put back and what it
 // added is cut, so the file ends where it did before the line.
@@ -106,10 +110,10 @@ void take_back(HANDLE handle, LONGLONG start, LONGLONG old_size, const char* sav
   seek(handle, start);
   const DWORD restore = std::min(saved_count, taken);
   DWORD written = 0;
-  if (restore > 0) WriteFile(handle, saved, restore, &written, nullptr);
+  if (restore > 0) win32::sys.WriteFile(handle, saved, restore, &written, nullptr);
   if (start + taken > old_size) {
     seek(handle, std::max(old_size, start));
-    SetEndOfFile(handle);
+    win32::sys.SetEndOfFile(handle);
   }
   seek(handle, start);
 }
@@ -117,7 +121,7 @@ void take_back(HANDLE handle, LONGLONG start, LONGLONG old_size, const char* sav
 
 Handle standard_output() { return Handle{reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE))}; }
 
-bool is_disk_file(Handle handle) { return GetFileType(handle_of(handle)) == FILE_TYPE_DISK; }
+bool is_disk_file(Handle handle) { return win32::sys.GetFileType(handle_of(handle)) == FILE_TYPE_DISK; }
 
 Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers) {
   const HANDLE h = handle_of(handle);
@@ -152,8 +156,9 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
   // handle without read access cannot give them: nothing to put back then.
   char saved[128];
   DWORD saved_count = 0;
-  if (own && start >= 0 && GetFileSizeEx(h, &old_size) && start < old_size.QuadPart) {
-    if (!ReadFile(h, saved, static_cast<DWORD>(std::min(size, sizeof saved)), &saved_count, nullptr)) saved_count = 0;
+  if (own && start >= 0 && win32::sys.GetFileSizeEx(h, &old_size) && start < old_size.QuadPart) {
+    const DWORD wanted = static_cast<DWORD>(std::min(size, sizeof saved));
+    if (!win32::sys.ReadFile(h, saved, wanted, &saved_count, nullptr)) saved_count = 0;
     seek(h, start);
   }
   const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size), Wait::completes);
@@ -162,7 +167,7 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
     return error_of(outcome.reason);
   }
   // Whatever the file held after the line is gone.
-  if (!SetEndOfFile(h)) return error_of(GetLastError());
+  if (!win32::sys.SetEndOfFile(h)) return error_of(GetLastError());
   return std::nullopt;
 }
 
@@ -170,7 +175,7 @@ Status close(Handle handle) {
   // A standard output the parent never passed was never a handle: nothing
   // to close, and no second failure to report after its first write's.
   if (win32::is_no_handle(handle_of(handle))) return std::nullopt;
-  if (!CloseHandle(handle_of(handle))) return error_of(GetLastError());
+  if (!win32::sys.CloseHandle(handle_of(handle))) return error_of(GetLastError());
   return std::nullopt;
 }
 
@@ -180,7 +185,7 @@ void write_standard_error(const char* bytes, std::size_t size) {
   // A console that refuses is as a standard error that is gone: the run's
   // status still tells.
   DWORD mode = 0;
-  if (GetConsoleMode(h, &mode)) {
+  if (win32::sys.GetConsoleMode(h, &mode)) {
     win32::write_console(h, bytes, size);
     return;
   }

@@ -1,0 +1,221 @@
+// The outputs' Windows calls made to fail, one step at a time, through the
+// backend's table of calls: a line's write (at once, after part of it, with
+// every error kind the program maps), the first line's read of the older
+// bytes, its put-back and its cut, and the close. Each is checked for the
+// status it gives and the bytes the file holds after it. And the rules a
+// console write keeps: the cancel flag is down once it returns, and a console
+// that takes part of a text is given the rest, never the part again.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/win32/calls.h"
+#include "platform/win32/console_text.h"
+#include "platform/win32/handles.h"
+
+namespace adequacy::platform {
+namespace {
+
+using win32::sys;
+
+// What a test makes the calls do: the system's own but at the step it names.
+struct Script {
+  int write_fails_at = 0;       // the n-th WriteFile fails (1 = the first), 0: none
+  DWORD write_error = 0;        // with this error
+  DWORD write_takes = 0;        // the failing step's write takes these bytes first (then fails at the next)
+  bool read_fails = false;      // ReadFile fails (the older bytes cannot be read)
+  bool cut_fails = false;       // SetEndOfFile fails
+  bool close_fails = false;     // CloseHandle fails
+  int writes = 0;
+};
+Script script;
+
+BOOL WINAPI scripted_write(HANDLE h, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  ++script.writes;
+  if (script.write_fails_at == script.writes) {
+    if (script.write_takes > 0) {
+      // Part of the line, then the next write fails.
+      ++script.write_fails_at;
+      const DWORD part = std::min(script.write_takes, size);
+      script.write_takes = 0;
+      return win32::system_calls.WriteFile(h, bytes, part, written, overlapped);
+    }
+    *written = 0;
+    SetLastError(script.write_error);
+    return FALSE;
+  }
+  return win32::system_calls.WriteFile(h, bytes, size, written, overlapped);
+}
+BOOL WINAPI scripted_read(HANDLE h, LPVOID bytes, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+  if (script.read_fails) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return win32::system_calls.ReadFile(h, bytes, size, read, overlapped);
+}
+BOOL WINAPI scripted_cut(HANDLE h) {
+  if (script.cut_fails) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return win32::system_calls.SetEndOfFile(h);
+}
+BOOL WINAPI scripted_close(HANDLE h) {
+  if (script.close_fails) {
+    win32::system_calls.CloseHandle(h);
+    SetLastError(ERROR_HANDLE_DISK_FULL);
+    return FALSE;
+  }
+  return win32::system_calls.CloseHandle(h);
+}
+
+class Seam : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    script = Script{};
+    sys = win32::system_calls;
+    sys.WriteFile = scripted_write;
+    sys.ReadFile = scripted_read;
+    sys.SetEndOfFile = scripted_cut;
+    sys.CloseHandle = scripted_close;
+    wchar_t folder[MAX_PATH];
+    ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+    path = std::wstring(folder) + L"adequacy-seam-test.txt";
+  }
+  void TearDown() override {
+    sys = win32::system_calls;
+    DeleteFileW(path.c_str());
+  }
+  HANDLE file_holding(const std::string& bytes) const {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    win32::system_calls.WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    LARGE_INTEGER start{};
+    win32::system_calls.SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
+    return h;
+  }
+  std::string contents() const {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    char bytes[4096];
+    DWORD read = 0;
+    win32::system_calls.ReadFile(h, bytes, sizeof bytes, &read, nullptr);
+    win32::system_calls.CloseHandle(h);
+    return std::string(bytes, read);
+  }
+  std::wstring path;
+};
+
+const std::string older = "an older, longer report\r\nwith a second line\r\n";
+const std::string first = " SEE ZAV PU LOADS IN FILE ZAVPU.TXT\r\n";
+const std::string second = "  0.5000000  1425.000\r\n";
+
+TEST_F(Seam, EachStepOfTheFirstLineFailsWithItsErrorAndTheOlderFileStaysWhole) {
+  const struct Case {
+    const char* name;
+    Script script;
+    DWORD status;          // the line's error, 0 for none
+    std::string after;     // the file's bytes after the line and the close
+  } cases[] = {
+      {"the write, disk full", {1, ERROR_DISK_FULL}, ERROR_DISK_FULL, older},
+      {"the write, handle disk full", {1, ERROR_HANDLE_DISK_FULL}, ERROR_HANDLE_DISK_FULL, older},
+      {"the write, access denied", {1, ERROR_ACCESS_DENIED}, ERROR_ACCESS_DENIED, older},
+      {"the write, a broken pipe", {1, ERROR_BROKEN_PIPE}, ERROR_BROKEN_PIPE, older},
+      {"the write, a device error", {1, ERROR_WRITE_FAULT}, ERROR_WRITE_FAULT, older},
+      {"the write, aborted", {1, ERROR_OPERATION_ABORTED}, ERROR_OPERATION_ABORTED, older},
+      // Part of the line went out: what it overwrote is put back.
+      {"the write after part of the line", {1, ERROR_DISK_FULL, 9}, ERROR_DISK_FULL, older},
+      // The older bytes could not be read: nothing to put back, the part stays.
+      {"the read of the older bytes, then the write after part", {1, ERROR_DISK_FULL, 9, true}, ERROR_DISK_FULL,
+       first.substr(0, 9) + older.substr(9)},
+      // The cut after a whole line: the line is out, the older rest stays.
+      {"the cut", {0, 0, 0, false, true}, ERROR_ACCESS_DENIED, first + older.substr(first.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script = c.script;
+    const HANDLE h = file_holding(older);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const Status status =
+        write_first_line(Handle{reinterpret_cast<std::intptr_t>(h)}, first.data(), first.size(), Writers::program_alone);
+    script = Script{};
+    win32::system_calls.CloseHandle(h);
+    EXPECT_EQ(status ? status->code : 0u, c.status);
+    EXPECT_EQ(contents(), c.after);
+  }
+}
+
+TEST_F(Seam, ALaterLineThatFailsIsTakenBackAndTheCloseTellsItsOwnFailure) {
+  for (const DWORD takes : {0u, 5u}) {
+    SCOPED_TRACE(takes);
+    const HANDLE h = file_holding("");
+    const Handle handle{reinterpret_cast<std::intptr_t>(h)};
+    ASSERT_FALSE(write_first_line(handle, first.data(), first.size(), Writers::program_alone).has_value());
+    script = Script{1, ERROR_DISK_FULL, takes};
+    SystemError failure{};
+    EXPECT_FALSE(write_line_held(handle, second.data(), second.size(), Writers::program_alone, failure));
+    EXPECT_EQ(failure.code, static_cast<std::uint32_t>(ERROR_DISK_FULL));
+    script = Script{};
+    script.close_fails = true;
+    const Status closed = close(handle);
+    script = Script{};
+    EXPECT_EQ(closed ? closed->code : 0u, static_cast<std::uint32_t>(ERROR_HANDLE_DISK_FULL));
+    // The file ends with the whole first line, and nothing of the second.
+    EXPECT_EQ(contents(), first);
+  }
+}
+
+// A console, as far as the backend asks: its type and its mode.
+DWORD WINAPI console_type(HANDLE) { return FILE_TYPE_CHAR; }
+DWORD WINAPI disk_type(HANDLE) { return FILE_TYPE_DISK; }
+BOOL WINAPI console_mode(HANDLE, LPDWORD mode) {
+  *mode = ENABLE_PROCESSED_OUTPUT;
+  return TRUE;
+}
+std::vector<bool> flag_while_writing;
+BOOL WINAPI watched_write(HANDLE, LPCVOID, DWORD size, LPDWORD written, LPOVERLAPPED) {
+  flag_while_writing.push_back(win32::waits_in_cancellable_write());
+  *written = size;
+  return TRUE;
+}
+
+TEST_F(Seam, TheCancelFlagIsUpOnlyWhileALineWaitsInAConsoleWrite) {
+  sys.WriteFile = watched_write;
+  sys.GetConsoleMode = console_mode;
+  const Handle handle{reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE))};
+  flag_while_writing.clear();
+  sys.GetFileType = console_type;
+  SystemError failure{};
+  ASSERT_TRUE(write_line_held(handle, second.data(), second.size(), Writers::shared, failure));
+  EXPECT_FALSE(win32::waits_in_cancellable_write());
+  // A later write to a disk file is never one an event may cancel.
+  sys.GetFileType = disk_type;
+  ASSERT_TRUE(write_line_held(handle, second.data(), second.size(), Writers::shared, failure));
+  EXPECT_FALSE(win32::waits_in_cancellable_write());
+  EXPECT_EQ(flag_while_writing, (std::vector<bool>{true, false}));
+}
+
+std::wstring shown;
+BOOL WINAPI console_taking_three(HANDLE, const VOID* text, DWORD count, LPDWORD written, LPVOID) {
+  const DWORD taken = count < 3 ? count : 3;
+  shown.append(static_cast<const wchar_t*>(text), taken);
+  *written = taken;
+  return TRUE;
+}
+
+TEST_F(Seam, AConsoleThatTakesPartOfATextIsGivenTheRestAndNothingTwice) {
+  sys.WriteConsoleW = console_taking_three;
+  shown.clear();
+  const std::string text = "severe (38): error during write, unit 6\r\n";
+  ASSERT_TRUE(win32::write_console(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size()));
+  EXPECT_EQ(shown, std::wstring(text.begin(), text.end()));
+}
+
+}  // namespace
+}  // namespace adequacy::platform
