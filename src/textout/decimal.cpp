@@ -146,12 +146,14 @@ bool render_fixed(double x, int width, int decimals, char* out) {
 }
 
 bool render_fixed(float x, int width, int decimals, char* out) {
-  constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
   // A single has 24 significant bits and 10^7 = 2^7 * 78125 adds 17: the
   // product has at most 41 and is exact. Below 2^32 it is below 2^56, an
   // integer and a remainder each exact. Anything else (a sign, a value that
-  // large, infinity, NaN) takes the general way.
-  if (decimals < 0 || decimals > 7 || std::signbit(x) || !(x < 0x1p32f)) {
+  // large, infinity, NaN, a field wider than the text below) takes the
+  // general way.
+  constexpr int text_size = 32;
+  if (decimals < 0 || decimals > 7 || width > text_size || std::signbit(x) || !(x < 0x1p32f)) {
     return render_fixed(static_cast<double>(x), width, decimals, out);
   }
   const double scaled = static_cast<double>(x) * powers_of_ten[decimals];
@@ -159,15 +161,32 @@ bool render_fixed(float x, int width, int decimals, char* out) {
   const double rest = scaled - static_cast<double>(n);
   if (rest > 0.5 || (rest == 0.5 && (n & 1) != 0)) ++n;
 
-  // The digits from the right: exactly `decimals` of them after the point,
-  // then the integer's without leading zeros (none for zero).
-  char text[40];
-  char* const end = text + sizeof text;
-  char* at = end;
-  for (int i = 0; i < decimals; ++i, n /= 10) *--at = static_cast<char>('0' + n % 10);
+  // The field at the right end of blanks: exactly `decimals` digits after
+  // the point, then the integer's without leading zeros (none for zero), two
+  // at a time. At most 17 integer digits, the point and 7 decimals.
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char text[text_size];
+  std::memset(text, ' ', sizeof text);
+  char* at = text + sizeof text;
+  const auto two_digits = [&at, &n] {
+    at -= 2;
+    std::memcpy(at, pairs + 2 * (n % 100), 2);
+    n /= 100;
+  };
+  int fraction_left = decimals;
+  for (; fraction_left >= 2; fraction_left -= 2) two_digits();
+  if (fraction_left == 1) {
+    *--at = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
   *--at = '.';
-  std::size_t integer_length = 0;
-  for (; n != 0; ++integer_length, n /= 10) *--at = static_cast<char>('0' + n % 10);
+  char* const point = at;
+  while (n >= 10) two_digits();
+  if (n != 0) *--at = static_cast<char>('0' + n);
+  const std::size_t integer_length = text_length(at, point);
   const std::size_t w = static_cast<std::size_t>(width);
   const std::size_t needed = integer_length + 1 + static_cast<std::size_t>(decimals);
   if (needed > w) {
@@ -175,7 +194,13 @@ bool render_fixed(float x, int width, int decimals, char* out) {
     return false;
   }
   if (integer_length == 0 && needed < w) *--at = '0';
-  right_justify(at, text_length(at, end), width, out);
+  // Blanks to its left already: the last `width` characters are the field
+  // (the load file's ten copied as a constant size).
+  if (w == 10) {
+    std::memcpy(out, text + sizeof text - 10, 10);
+  } else {
+    std::memcpy(out, text + sizeof text - w, w);
+  }
   return true;
 }
 
