@@ -6,9 +6,6 @@
 // the same report, and the run never depends on where it ran.
 #pragma once
 
-#include <bit>
-#include <cstdint>
-
 #include "runtime/processor_events.h"
 #include "runtime/strict_arithmetic.h"
 
@@ -17,12 +14,11 @@ namespace adequacy::runtime {
 // Tiny as the x86 trap tests it, after rounding: non-zero, and below the
 // smallest normal single once rounded to 24 bits with no exponent limit.
 // 0x1.ffffffp-127 is the midpoint below 2^-126, which rounds up to it.
-// On the bits of the magnitude: non-zero and below the limit's is one
-// unsigned comparison (a NaN's bits lie above it).
+// Below the limit first: a normal value, every value the study stores in
+// fact, is told by that one comparison (a NaN fails it too).
 constexpr bool is_tiny_as_single(double x) {
-  constexpr std::uint64_t limit = std::bit_cast<std::uint64_t>(0x1.ffffffp-127);
-  const std::uint64_t magnitude = std::bit_cast<std::uint64_t>(x) & ~(std::uint64_t{1} << 63);
-  return magnitude - 1 < limit - 1;
+  const double magnitude = __builtin_fabs(x);
+  return magnitude < 0x1.ffffffp-127 && magnitude != 0.0;
 }
 
 inline float to_single(double x) {

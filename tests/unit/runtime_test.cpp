@@ -55,15 +55,19 @@ TEST_F(CheckedIntDeathTest, SubscriptOutsideTheDeclaredBoundsEndsTheRunWith161) 
 }
 
 TEST(Single, TinyMeansNonZeroAndBelowTheSmallestNormalOnceRounded) {
-  // The magnitude's bits against the limit's must agree with the plain
-  // comparison of the magnitude, at each edge and for either sign.
-  const double limit = 0x1.ffffffp-127;  // rounds up to 2^-126
+  // Independently: scaled by 2^200 (exact), the value is a normal single's
+  // size, so rounding it to single rounds it to 24 bits; tiny is below
+  // 2^-126 (2^74 scaled) after that rounding, and not zero.
+  const auto rounds_below_smallest_normal = [](double x) {
+    const double magnitude = std::fabs(x);
+    return magnitude != 0.0 && static_cast<float>(std::ldexp(magnitude, 200)) < 0x1p74f;
+  };
+  const double limit = 0x1.ffffffp-127;  // the midpoint that rounds up to 2^-126
   const double inf = std::numeric_limits<double>::infinity();
   for (const double x : {0.0, std::numeric_limits<double>::denorm_min(), 0x1p-149, 0x1p-127, std::nextafter(limit, 0.0),
-                         limit, 0x1p-126, 1.0, inf, std::numeric_limits<double>::quiet_NaN()}) {
+                         limit, std::nextafter(limit, 1.0), 0x1p-126, 1.0, inf, std::numeric_limits<double>::quiet_NaN()}) {
     for (const double signed_x : {x, -x}) {
-      const double magnitude = std::fabs(signed_x);
-      EXPECT_EQ(runtime::is_tiny_as_single(signed_x), magnitude != 0.0 && magnitude < limit) << signed_x;
+      EXPECT_EQ(runtime::is_tiny_as_single(signed_x), rounds_below_smallest_normal(signed_x)) << signed_x;
     }
   }
   EXPECT_TRUE(runtime::is_tiny_as_single(-0x1p-130));
