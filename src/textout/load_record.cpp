@@ -51,7 +51,7 @@ RecordText render_one_value(float per_unit) {
 RecordText RepeatedRecords::first_year(float per_unit, float megawatts) {
   char field[record_field_width];
   const bool fits = render_per_unit(per_unit, field);
-  if (end_ != kept_ + capacity) *end_++ = {fits ? key_of(per_unit) : 0, one_value_record(field, fits)};
+  if (end_ != kept_ + capacity) *end_++ = {fits ? key_of(per_unit) : never, one_value_record(field, fits)};
   return two_value_record(field, fits, megawatts);
 }
 

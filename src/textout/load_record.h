@@ -45,25 +45,26 @@ class RepeatedRecords {
   // The next record of a later year, the hour after the previous one (back to
   // year 1's first hour after its last): year 1's text for it, or null where
   // it must be rendered.
+  // Before year 1 kept anything the walk stays on the first entry, whose key
+  // no value has.
   const RecordText* later_year(float per_unit) {
-    if (next_ == end_) [[unlikely]] return nullptr;  // year 1 kept nothing
     const Kept& kept = *next_;
-    if (++next_ == end_) next_ = kept_;
+    if (++next_ >= end_) next_ = kept_;
     return kept.key == key_of(per_unit) ? &kept.text : nullptr;
   }
 
  private:
-  // A kept text's key: the value's bits and a mark no text that overflowed
-  // has (its key is 0), so one comparison tells both.
-  static std::uint64_t key_of(float per_unit) {
-    return std::uint64_t{std::bit_cast<std::uint32_t>(per_unit)} | std::uint64_t{1} << 32;
-  }
+  // A kept text's key: the value's bits. A text that overflowed, and an
+  // entry not kept yet, have a key no value's bits make, so one comparison
+  // tells all three.
+  static std::uint64_t key_of(float per_unit) { return std::bit_cast<std::uint32_t>(per_unit); }
+  static constexpr std::uint64_t never = std::uint64_t{1} << 32;
   struct Kept {
-    std::uint64_t key;
-    RecordText text;
+    std::uint64_t key = never;
+    RecordText text{};
   };
 
-  Kept kept_[capacity] = {};
+  Kept kept_[capacity];
   Kept* end_ = kept_;         // after year 1's last record kept
   const Kept* next_ = kept_;  // the hour of the next later record
 };
