@@ -76,6 +76,10 @@ void hold_console_events() {
   held_by_study = true;
 }
 void release_console_events() {
+  // An event that came while the line was written is served now, before
+  // the study goes on, as a signal held on POSIX is at its release: the run
+  // ends by it, whatever the study would do next.
+  win32::serve_held_event();
   held_by_study = false;
   LeaveCriticalSection(&events_held.section);
 }
@@ -98,6 +102,8 @@ bool win32::waits_in_cancellable_write() {
   LeaveCriticalSection(&cancel_guard.section);
   return waits;
 }
+
+bool win32::an_event_waits() { return events_waiting.load() != 0; }
 
 void win32::serve_held_event() {
   if (!held_by_study || events_waiting == 0) return;

@@ -37,5 +37,7 @@ bool waits_in_cancellable_write();
 // that event run, and takes the events back once it is over, if the process
 // still runs.
 void serve_held_event();
+// Whether an event's thread waits for the events the study holds.
+bool an_event_waits();
 
 }  // namespace adequacy::platform::win32
