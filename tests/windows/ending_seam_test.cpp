@@ -3,7 +3,8 @@
 // line and its take-back, the report's writes, the close), each console
 // event (control-C, control-BREAK, the window's close) arrives, and the run
 // must end as the table says: one status, one whole report or none, and a
-// load file of whole lines.
+// load file of whole lines. A report that standard error refuses leaves the
+// status as it is.
 //
 // Each case runs the real load file, reporter and ending in a child process
 // of its own (this program, started again with --ending-child), in a fresh
@@ -42,6 +43,9 @@ struct Scenario {
 // --- The child ---------------------------------------------------------------
 
 Scenario scenario;
+// In place of an event: standard error refuses every write (a pipe whose
+// reader is gone).
+constexpr DWORD report_refused = 100;
 int calls_seen[4];
 int load_writes = 0;
 // The load file's third record is the one that fails: 8 bytes, then a full disk.
@@ -56,6 +60,7 @@ DWORD WINAPI deliver(void* control) {
 // call goes on once the event waits for the events the study holds, or has
 // had its time to run where they are not held.
 void at(Call call) {
+  if (scenario.event == report_refused) return;
   if (call != scenario.call || ++calls_seen[static_cast<int>(call)] != scenario.occurrence) return;
   CreateThread(nullptr, 0, deliver, reinterpret_cast<void*>(static_cast<std::uintptr_t>(scenario.event)), 0, nullptr);
   for (int waited = 0; waited < 300 && !platform::win32::an_event_waits(); ++waited) Sleep(1);
@@ -64,6 +69,11 @@ void at(Call call) {
 bool is_load_file(HANDLE h) { return h != GetStdHandle(STD_ERROR_HANDLE) && h != GetStdHandle(STD_OUTPUT_HANDLE); }
 
 BOOL WINAPI seam_write(HANDLE h, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (h == GetStdHandle(STD_ERROR_HANDLE) && scenario.event == report_refused) {
+    *written = 0;
+    SetLastError(ERROR_NO_DATA);
+    return FALSE;
+  }
   if (h == GetStdHandle(STD_ERROR_HANDLE)) {
     const BOOL wrote = system_calls.WriteFile(h, bytes, size, written, overlapped);
     at(Call::report_write);
@@ -217,6 +227,15 @@ TEST(EndingThroughTheCalls, EveryEventAtEveryCallEndsAsTheContractSays) {
       {"control-C's close", Ending::control_c, Call::close, 1, true},
       {"the normal end's close", Ending::normal_end, Call::close, 1, true},
   };
+  // A report that cannot be written: the status still tells, and the load
+  // file is as it would be.
+  for (const Ending ending : {Ending::severe_report, Ending::control_c, Ending::normal_end}) {
+    SCOPED_TRACE("standard error refuses the report, ending " + std::to_string(static_cast<int>(ending)));
+    const Outcome o = run({ending, Call::report_write, 1, report_refused});
+    EXPECT_EQ(o.file, record + record) << "the load file";
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, ending == Ending::severe_report ? 0xC0000026u : ending == Ending::control_c ? 0xC000013Au : 0u);
+  }
   for (const DWORD event : {DWORD{CTRL_C_EVENT}, DWORD{CTRL_BREAK_EVENT}, DWORD{CTRL_CLOSE_EVENT}}) {
     for (const Case& c : steps) {
       SCOPED_TRACE(std::string(c.name) + ", event " + std::to_string(event));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -199,6 +200,44 @@ TEST_F(Seam, TheCancelFlagIsUpOnlyWhileALineWaitsInAConsoleWrite) {
   ASSERT_TRUE(write_line_held(handle, second.data(), second.size(), Writers::shared, failure));
   EXPECT_FALSE(win32::waits_in_cancellable_write());
   EXPECT_EQ(flag_while_writing, (std::vector<bool>{true, false}));
+}
+
+// A console write that an event's thread cancels: the event waits for the
+// line the study holds, the write ends aborted with nothing out, the event
+// runs, and the line is then written, once.
+std::string console_got;
+std::atomic<int> bytes_out_when_event_ran{-1};
+void note_event(ConsoleEvent) { bytes_out_when_event_ran = static_cast<int>(console_got.size()); }
+DWORD WINAPI deliver_control_c(void*) { return win32::on_console_control(CTRL_C_EVENT) ? 0 : 1; }
+HANDLE event_thread = nullptr;
+BOOL WINAPI cancelled_once(HANDLE, LPCVOID bytes, DWORD size, LPDWORD written, LPOVERLAPPED) {
+  if (event_thread == nullptr) {
+    event_thread = CreateThread(nullptr, 0, deliver_control_c, nullptr, 0, nullptr);
+    while (!win32::an_event_waits()) Sleep(1);
+    *written = 0;
+    SetLastError(ERROR_OPERATION_ABORTED);
+    return FALSE;
+  }
+  console_got.append(static_cast<const char*>(bytes), size);
+  *written = size;
+  return TRUE;
+}
+
+TEST_F(Seam, ACancelledConsoleWriteLetsTheEventRunAndTheLineGoesOutOnce) {
+  sys.GetFileType = console_type;
+  sys.GetConsoleMode = console_mode;
+  sys.WriteFile = cancelled_once;
+  console_got.clear();
+  event_thread = nullptr;
+  start_console_events(note_event);
+  SystemError failure{};
+  const Handle handle{reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE))};
+  EXPECT_TRUE(write_line_held(handle, second.data(), second.size(), Writers::shared, failure));
+  ASSERT_NE(event_thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(event_thread, 10000), WAIT_OBJECT_0);
+  SetConsoleCtrlHandler(win32::on_console_control, FALSE);
+  EXPECT_EQ(bytes_out_when_event_ran, 0);
+  EXPECT_EQ(console_got, second);
 }
 
 std::wstring shown;
