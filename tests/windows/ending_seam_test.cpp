@@ -1,6 +1,7 @@
 // The ending's contract through the Windows backend's table of calls, as the
 // POSIX backend's seam holds it: at each call an ending makes (the failed
-// line and its take-back, the report's writes, the close), each console
+// line and its take-back, a first line's read of the older bytes, its cut
+// and a failed one's put-back, the report's writes, the close), each console
 // event (control-C, control-BREAK, the window's close) arrives, and the run
 // must end as the table says: one status, one whole report or none, and a
 // load file of whole lines. A report that standard error refuses leaves the
@@ -29,7 +30,7 @@ namespace {
 using platform::win32::sys;
 using platform::win32::system_calls;
 
-enum class Call { line_write, take_back, report_write, close };
+enum class Call { line_write, take_back, report_write, close, first_read, first_cut, first_put_back, kinds };
 // How the run ends by itself.
 enum class Ending { severe_report, control_c, normal_end };
 
@@ -46,10 +47,17 @@ Scenario scenario;
 // In place of an event: standard error refuses every write (a pipe whose
 // reader is gone).
 constexpr DWORD report_refused = 100;
-int calls_seen[4];
+int calls_seen[static_cast<int>(Call::kinds)];
 int load_writes = 0;
-// The load file's third record is the one that fails: 8 bytes, then a full disk.
-constexpr int failing_write = 4;
+// The load file's third record is the one that fails: 8 bytes, then a full
+// disk; where the first line's put-back is the step, the first record fails.
+int failing_write = 4;
+// What a load file holds before the run, where the step is one of the first
+// line's: longer than a record, so the line overwrites part of it.
+const std::string older = "an older, longer load file\r\nwith a second line\r\n";
+bool first_line_step() {
+  return scenario.call == Call::first_read || scenario.call == Call::first_cut || scenario.call == Call::first_put_back;
+}
 
 DWORD WINAPI deliver(void* control) {
   platform::win32::on_console_control(static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(control)));
@@ -88,11 +96,19 @@ BOOL WINAPI seam_write(HANDLE h, LPCVOID bytes, DWORD size, LPDWORD written, LPO
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
-  return system_calls.WriteFile(h, bytes, size, written, overlapped);
+  const BOOL wrote = system_calls.WriteFile(h, bytes, size, written, overlapped);
+  // After a failed first line: the write that puts the older bytes back.
+  if (failing_write == 2 && load_writes == failing_write + 1) at(Call::first_put_back);
+  return wrote;
+}
+BOOL WINAPI seam_read(HANDLE h, LPVOID bytes, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+  const BOOL done = system_calls.ReadFile(h, bytes, size, read, overlapped);
+  if (is_load_file(h)) at(Call::first_read);
+  return done;
 }
 BOOL WINAPI seam_cut(HANDLE h) {
   const BOOL cut = system_calls.SetEndOfFile(h);
-  if (is_load_file(h) && load_writes >= failing_write) at(Call::take_back);
+  if (is_load_file(h)) at(load_writes >= failing_write ? Call::take_back : Call::first_cut);
   return cut;
 }
 BOOL WINAPI seam_close(HANDLE h) {
@@ -107,6 +123,12 @@ void write_records(int count) {
 }
 
 void routine() {
+  if (first_line_step()) {
+    const HANDLE h = CreateFileW(L"ZAVPU.TXT", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    system_calls.WriteFile(h, older.data(), static_cast<DWORD>(older.size()), &written, nullptr);
+    system_calls.CloseHandle(h);
+  }
   textout::load_file().connect();
   switch (scenario.ending) {
     case Ending::severe_report: write_records(3); break;
@@ -211,6 +233,7 @@ struct Case {
   Call call;
   int occurrence;
   bool own_ending;  // the run's own ending, or the event's
+  std::string file = record + record;  // the load file after it
 };
 
 TEST(EndingThroughTheCalls, EveryEventAtEveryCallEndsAsTheContractSays) {
@@ -219,6 +242,12 @@ TEST(EndingThroughTheCalls, EveryEventAtEveryCallEndsAsTheContractSays) {
       // held: the event is served once the line is taken back, and ends the run.
       {"a failed line", Ending::severe_report, Call::line_write, 1, false},
       {"its take-back", Ending::severe_report, Call::take_back, 1, false},
+      // So are they while a first line is written over an older file: the
+      // event ends the run once the line is out and the older rest cut, or
+      // once a failed line's older bytes are back.
+      {"the first line's read of the older bytes", Ending::normal_end, Call::first_read, 1, false, record},
+      {"the first line's cut", Ending::normal_end, Call::first_cut, 1, false, record},
+      {"a failed first line's put-back", Ending::severe_report, Call::first_put_back, 1, false, older},
       // From the claim on, nothing changes the status or the report.
       {"the severe report's first write", Ending::severe_report, Call::report_write, 1, true},
       {"the severe report's second write", Ending::severe_report, Call::report_write, 2, true},
@@ -240,7 +269,7 @@ TEST(EndingThroughTheCalls, EveryEventAtEveryCallEndsAsTheContractSays) {
     for (const Case& c : steps) {
       SCOPED_TRACE(std::string(c.name) + ", event " + std::to_string(event));
       const Outcome o = run({c.ending, c.call, c.occurrence, event});
-      EXPECT_EQ(o.file, record + record) << "the load file";
+      EXPECT_EQ(o.file, c.file) << "the load file";
       if (!c.own_ending) {
         const EventEnding expected = ending_of(event);
         EXPECT_EQ(o.status, expected.status);
@@ -281,6 +310,8 @@ int run_ending_child(int argc, wchar_t** argv) {
   sys.WriteFile = seam_write;
   sys.SetEndOfFile = seam_cut;
   sys.CloseHandle = seam_close;
+  sys.ReadFile = seam_read;
+  if (scenario.call == Call::first_put_back) failing_write = 2;
   platform::prepare_process();
   platform::prepare_stack_walk();
   platform::start_console_events(runtime::on_console_event);
