@@ -176,9 +176,10 @@ Outcome run(const Scenario& s) {
   const HANDLE out = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const std::string numbers = std::to_string(static_cast<int>(s.ending)) + " " + std::to_string(static_cast<int>(s.call)) +
+                              " " + std::to_string(s.occurrence) + " " + std::to_string(s.event);
   std::wstring command = L"\"" + std::wstring(self) + L"\" --ending-child \"" + dir + L"\" " +
-                         std::to_wstring(static_cast<int>(s.ending)) + L" " + std::to_wstring(static_cast<int>(s.call)) +
-                         L" " + std::to_wstring(s.occurrence) + L" " + std::to_wstring(s.event);
+                         std::wstring(numbers.begin(), numbers.end());
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
@@ -302,10 +303,19 @@ TEST(EndingThroughTheCalls, EveryEventAtEveryCallEndsAsTheContractSays) {
 
 // The child's side: the scenario from the command line, the program's own
 // start-up, the routine, and the run's ending.
+namespace {
+// A number the parent wrote: decimal digits.
+int number_of(const wchar_t* text) {
+  int n = 0;
+  for (; *text >= L'0' && *text <= L'9'; ++text) n = n * 10 + (*text - L'0');
+  return n;
+}
+}  // namespace
+
 int run_ending_child(int argc, wchar_t** argv) {
   if (argc != 7 || !SetCurrentDirectoryW(argv[2])) return 97;
-  scenario = {static_cast<Ending>(_wtoi(argv[3])), static_cast<Call>(_wtoi(argv[4])), _wtoi(argv[5]),
-              static_cast<DWORD>(_wtoi(argv[6]))};
+  scenario = {static_cast<Ending>(number_of(argv[3])), static_cast<Call>(number_of(argv[4])), number_of(argv[5]),
+              static_cast<DWORD>(number_of(argv[6]))};
   sys = system_calls;
   sys.WriteFile = seam_write;
   sys.SetEndOfFile = seam_cut;
