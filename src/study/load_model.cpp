@@ -4,12 +4,11 @@
 
 namespace adequacy::study {
 
-template <class Records>
-  requires std::same_as<Records, textout::RecordSink> || std::same_as<Records, textout::LoadFile>
-void run_load_model(const LoadShape& shape, Records& records, HourlyLoads& LOAD) {
+void run_load_model(const LoadShape& shape, textout::RecordSink& records, HourlyLoads& LOAD) {
   CheckedInt K = 0;  // the hour of the run, 1 to 262080
   const runtime::SingleRounding to_single;
   for (CheckedInt year = 1; year <= years; ++year) {
+    const bool first_year = year == 1;  // keeps the MW value
     for (CheckedInt w = 1; w <= weeks; ++w) {
       const CheckedInt season = shape.SEASON(w);
       for (CheckedInt d = 1; d <= days_per_week; ++d) {
@@ -17,32 +16,23 @@ void run_load_model(const LoadShape& shape, Records& records, HourlyLoads& LOAD)
         const CheckedInt p = d <= 5 ? season : season + 1;
         // The daily peak is rounded to single once a day: part of the model.
         const float PD = to_single(static_cast<double>(shape.WEEKPK(w)) * static_cast<double>(shape.DAYPK(d)));
-        // Year 1 keeps the MW value; the hours are the same statements in
-        // every year, written out twice so no hour asks which year it is.
-        if (year == 1) {
-          for (CheckedInt h = 1; h <= hours_per_day; ++h) {
-            ++K;
-            // Exact: the product of two singles fits a double. Never rounded
-            // before use: the MW value comes from the unrounded product.
-            const double X = static_cast<double>(PD) * static_cast<double>(shape.HOURPK(h, p));
-            const float per_unit = to_single(X);
+        for (CheckedInt h = 1; h <= hours_per_day; ++h) {
+          ++K;
+          // Exact: the product of two singles fits a double. Never rounded
+          // before use: the MW value comes from the unrounded product.
+          const double X = static_cast<double>(PD) * static_cast<double>(shape.HOURPK(h, p));
+          const float per_unit = to_single(X);
+          if (first_year) {
             const float megawatts = to_single(X * static_cast<double>(shape.PEAK));
             LOAD(K) = megawatts;
             records.write_two_value(per_unit, megawatts);
-          }
-        } else {
-          for (CheckedInt h = 1; h <= hours_per_day; ++h) {
-            ++K;
-            const double X = static_cast<double>(PD) * static_cast<double>(shape.HOURPK(h, p));
-            records.write_one_value(to_single(X));
+          } else {
+            records.write_one_value(per_unit);
           }
         }
       }
     }
   }
 }
-
-template void run_load_model(const LoadShape&, textout::RecordSink&, HourlyLoads&);
-template void run_load_model(const LoadShape&, textout::LoadFile&, HourlyLoads&);
 
 }  // namespace adequacy::study
