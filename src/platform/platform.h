@@ -60,12 +60,21 @@ enum class Writers { program_alone, shared };
 // alone is taken back, so the file still ends with a whole line; anywhere
 // else (a shared handle, a file opened for appending) the part stays.
 Status write_line(Handle handle, const char* bytes, std::size_t size, Writers writers);
+// Where held lines go, and why the last one failed: one writer's state,
+// which a line's slow path reads for itself, so that the path of every
+// record keeps nothing of it across the system call.
+struct HeldLines {
+  Handle handle{-1};
+  Writers writers = Writers::shared;
+  SystemError failure{};
+};
 // write_line with the console events held around it (hold_console_events):
 // the path of every record, which the backend keeps to the write itself.
-// True when the line went out whole; otherwise `failure` says why. Inline on
-// POSIX (held_write.h, at the end), where it is the system call and a flag.
+// True when the line went out whole; otherwise `lines.failure` says why.
+// Inline on POSIX (held_write.h, at the end), where it is the system call
+// and a flag.
 #if defined(_WIN32)
-bool write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers, SystemError& failure);
+bool write_line_held(HeldLines& lines, const char* bytes, std::size_t size);
 #endif
 // The same for the first line of a disk file that may hold older content:
 // the file then ends after the line. If the line fails on a file the program

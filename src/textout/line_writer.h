@@ -16,21 +16,19 @@ class LineWriter {
   // False when the line failed; failure() then says why.
   bool write(const char* bytes, std::size_t size) {
     if (cut_pending_) [[unlikely]] return write_first(bytes, size);
-    return platform::write_line_held(handle_, bytes, size, writers_, failure_);
+    return platform::write_line_held(lines_, bytes, size);
   }
   // A line known to come after the first (whose cut is then behind it).
   bool write_after_first(const char* bytes, std::size_t size) {
-    return platform::write_line_held(handle_, bytes, size, writers_, failure_);
+    return platform::write_line_held(lines_, bytes, size);
   }
-  platform::SystemError failure() const { return failure_; }
+  platform::SystemError failure() const { return lines_.failure; }
   platform::Status close();  // signal-safe
 
  private:
   bool write_first(const char* bytes, std::size_t size);
-  platform::Handle handle_{-1};
+  platform::HeldLines lines_;
   bool cut_pending_ = false;
-  platform::Writers writers_ = platform::Writers::shared;
-  platform::SystemError failure_{};
 };
 
 }  // namespace adequacy::textout

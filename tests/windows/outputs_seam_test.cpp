@@ -159,9 +159,9 @@ TEST_F(Seam, ALaterLineThatFailsIsTakenBackAndTheCloseTellsItsOwnFailure) {
     const Handle handle{reinterpret_cast<std::intptr_t>(h)};
     ASSERT_FALSE(write_first_line(handle, first.data(), first.size(), Writers::program_alone).has_value());
     script = Script{1, ERROR_DISK_FULL, takes};
-    SystemError failure{};
-    EXPECT_FALSE(write_line_held(handle, second.data(), second.size(), Writers::program_alone, failure));
-    EXPECT_EQ(failure.code, static_cast<std::uint32_t>(ERROR_DISK_FULL));
+    HeldLines lines{.handle = handle, .writers = Writers::program_alone};
+    EXPECT_FALSE(write_line_held(lines, second.data(), second.size()));
+    EXPECT_EQ(lines.failure.code, static_cast<std::uint32_t>(ERROR_DISK_FULL));
     script = Script{};
     script.close_fails = true;
     const Status closed = close(handle);
@@ -192,12 +192,12 @@ TEST_F(Seam, TheCancelFlagIsUpOnlyWhileALineWaitsInAConsoleWrite) {
   const Handle handle{reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE))};
   flag_while_writing.clear();
   sys.GetFileType = console_type;
-  SystemError failure{};
-  ASSERT_TRUE(write_line_held(handle, second.data(), second.size(), Writers::shared, failure));
+  HeldLines lines{.handle = handle, .writers = Writers::shared};
+  ASSERT_TRUE(write_line_held(lines, second.data(), second.size()));
   EXPECT_FALSE(win32::waits_in_cancellable_write());
   // A later write to a disk file is never one an event may cancel.
   sys.GetFileType = disk_type;
-  ASSERT_TRUE(write_line_held(handle, second.data(), second.size(), Writers::shared, failure));
+  ASSERT_TRUE(write_line_held(lines, second.data(), second.size()));
   EXPECT_FALSE(win32::waits_in_cancellable_write());
   EXPECT_EQ(flag_while_writing, (std::vector<bool>{true, false}));
 }
@@ -230,9 +230,9 @@ TEST_F(Seam, ACancelledConsoleWriteLetsTheEventRunAndTheLineGoesOutOnce) {
   console_got.clear();
   event_thread = nullptr;
   start_console_events(note_event);
-  SystemError failure{};
-  const Handle handle{reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE))};
-  EXPECT_TRUE(write_line_held(handle, second.data(), second.size(), Writers::shared, failure));
+  HeldLines lines{.handle = Handle{reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE))},
+                  .writers = Writers::shared};
+  EXPECT_TRUE(write_line_held(lines, second.data(), second.size()));
   ASSERT_NE(event_thread, nullptr);
   EXPECT_EQ(WaitForSingleObject(event_thread, 10000), WAIT_OBJECT_0);
   SetConsoleCtrlHandler(win32::on_console_control, FALSE);

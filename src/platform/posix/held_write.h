@@ -4,7 +4,6 @@
 // line, as write_line does.
 #pragma once
 
-#include <cerrno>
 #include <cstddef>
 
 #include "platform/posix/console_events.h"
@@ -14,19 +13,17 @@ namespace adequacy::platform {
 
 namespace posix {
 // The rest of a held line whose first write did not take it whole, then the
-// release. True when the line went out whole.
-[[gnu::noinline, gnu::cold]] bool complete_held_line(int fd, const char* bytes, std::size_t size, ssize_t written,
-                                                     int reason, Writers writers, SystemError& failure);
+// release. True when the line went out whole. It reads the handle and the
+// writers from `lines` itself: across the write, the path of every record
+// keeps only where the lines go and the line.
+[[gnu::noinline, gnu::cold]] bool complete_held_line(HeldLines& lines, const char* bytes, std::size_t size,
+                                                     ssize_t written);
 }  // namespace posix
 
-inline bool write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers,
-                            SystemError& failure) {
-  const int fd = static_cast<int>(handle.value);
+inline bool write_line_held(HeldLines& lines, const char* bytes, std::size_t size) {
   posix::hold_events();
-  const ssize_t written = posix::sys.write(fd, bytes, size);
-  if (written != static_cast<ssize_t>(size)) [[unlikely]] {
-    return posix::complete_held_line(fd, bytes, size, written, written < 0 ? errno : 0, writers, failure);
-  }
+  const ssize_t written = posix::sys.write(static_cast<int>(lines.handle.value), bytes, size);
+  if (written != static_cast<ssize_t>(size)) [[unlikely]] return posix::complete_held_line(lines, bytes, size, written);
   posix::release_events();
   return true;
 }

@@ -129,11 +129,13 @@ Status write_line(Handle handle, const char* bytes, std::size_t size, Writers wr
 }
 
 // Out of the path of every record (held_write.h).
-bool posix::complete_held_line(int fd, const char* bytes, std::size_t size, ssize_t written, int reason,
-                               Writers writers, SystemError& failure) {
-  const Status status = line_status(fd, posix::write_all_after(fd, bytes, size, written, reason), writers);
+bool posix::complete_held_line(HeldLines& lines, const char* bytes, std::size_t size, ssize_t written) {
+  // Nothing has run since the write: errno is still its own.
+  const int reason = written < 0 ? errno : 0;
+  const int fd = fd_of(lines.handle);
+  const Status status = line_status(fd, posix::write_all_after(fd, bytes, size, written, reason), lines.writers);
   posix::release_events();
-  if (status) failure = *status;
+  if (status) lines.failure = *status;
   return !status;
 }
 

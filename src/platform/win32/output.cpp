@@ -134,10 +134,10 @@ Status write_line(Handle handle, const char* bytes, std::size_t size, Writers wr
   return error_of(outcome.reason);
 }
 
-bool write_line_held(Handle handle, const char* bytes, std::size_t size, Writers writers, SystemError& failure) {
+bool write_line_held(HeldLines& lines, const char* bytes, std::size_t size) {
   const ConsoleEventsHeld held;
-  const Status status = write_line(handle, bytes, size, writers);
-  if (status) failure = *status;
+  const Status status = write_line(lines.handle, bytes, size, lines.writers);
+  if (status) lines.failure = *status;
   return !status;
 }
 
