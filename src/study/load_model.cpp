@@ -1,11 +1,16 @@
 #include "study/load_model.h"
 
 #include "runtime/single.h"
+#include "textout/loadfile.h"
 
 namespace adequacy::study {
 
 void run_load_model(const LoadShape& shape, textout::RecordSink& records, HourlyLoads& LOAD) {
   CheckedInt K = 0;  // the hour of the run, 1 to 262080
+  // The program's own sink is called directly, its record path compiled into
+  // this loop; any other (a test's) through the sink. One routine either way,
+  // so a failure's traceback shows this one at the line of its write.
+  textout::LoadFile* const file = dynamic_cast<textout::LoadFile*>(&records);
   const runtime::SingleRounding to_single;
   for (CheckedInt year = 1; year <= years; ++year) {
     const bool first_year = year == 1;  // keeps the MW value
@@ -26,6 +31,8 @@ void run_load_model(const LoadShape& shape, textout::RecordSink& records, Hourly
             const float megawatts = to_single(X * static_cast<double>(shape.PEAK));
             LOAD(K) = megawatts;
             records.write_two_value(per_unit, megawatts);
+          } else if (file != nullptr) {
+            file->write_one_value(per_unit);
           } else {
             records.write_one_value(per_unit);
           }
