@@ -21,7 +21,8 @@ class LoadFile final : public RecordSink, public runtime::ConnectedOutput {
 
   void write_two_value(float per_unit, float megawatts) override;
   // The path of every record of the later years: year 1's kept text and one
-  // held write, all in this one call.
+  // held write, compiled into the load model's loop, which calls the load
+  // file directly.
   [[gnu::always_inline]] void write_one_value(float per_unit) override {
     const RecordText* const kept = records_.later_year(per_unit);
     if (kept == nullptr) [[unlikely]] return write_rendered(per_unit);
