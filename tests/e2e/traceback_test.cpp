@@ -75,6 +75,49 @@ INSTANTIATE_TEST_SUITE_P(
                       FailingLine{"results", "print_results", "print_results(indices, MAXGEN, COPT);"}),
     [](const ::testing::TestParamInfo<FailingLine>& param_info) { return std::string(param_info.param.name); });
 
+// A load-file record that cannot be written: the model's frame is at the line
+// of its write, year 1's or a later year's, whose path is compiled into the
+// model's loop.
+struct FailingRecord {
+  const char* name;
+  long file_size_limit;   // bytes the load file may take
+  const char* statement;  // the write in load_model.cpp
+};
+void PrintTo(const FailingRecord& value, std::ostream* out) { *out << value.name; }
+
+class LoadFileWriteFailure : public ::testing::TestWithParam<FailingRecord> {
+ protected:
+  void SetUp() override { directory = make_temp_directory(); }
+  void TearDown() override { remove_tree(directory); }
+  std::string directory;
+};
+
+TEST_P(LoadFileWriteFailure, TheModelIsAFrameAtTheLineOfItsWrite) {
+  const FailingRecord& c = GetParam();
+  ChildOptions o;
+  o.argv = {program};
+  o.directory = directory;
+  o.file_size_limit = c.file_size_limit;
+  const ChildResult result = run_child(o);
+  EXPECT_EQ(result.exit_status, 38);
+  EXPECT_NE(result.err.find("severe (38): error during write, unit 5"), std::string::npos) << result.err;
+  const std::vector<Frame> frames = study_frames(result.err);
+  ASSERT_EQ(frames.size(), 3u) << result.err;
+  EXPECT_EQ(frames[0].routine, "run_load_model");
+  EXPECT_EQ(frames[0].line, line_of("study/load_model.cpp", c.statement));
+  EXPECT_EQ(frames[0].source, "load_model.cpp");
+  EXPECT_EQ(frames[1].routine, "run_study_of");
+  EXPECT_EQ(frames[1].line, line_of("study/driver.cpp", "run_load_model(system.load, load_file, LOAD);"));
+  EXPECT_EQ(frames[2].routine, "run_study");
+}
+
+// Year 1's records are 22 bytes, 8736 of them; the later years' 12.
+INSTANTIATE_TEST_SUITE_P(
+    Records, LoadFileWriteFailure,
+    ::testing::Values(FailingRecord{"year_1", 22 * 100, "records.write_two_value(per_unit, megawatts);"},
+                      FailingRecord{"year_2", 22 * 8736 + 12 * 100, "file->write_one_value(per_unit);"}),
+    [](const ::testing::TestParamInfo<FailingRecord>& param_info) { return std::string(param_info.param.name); });
+
 // The address space the altered study has mapped once it prints its notice:
 // its program, libraries and tables, before any debug information is read.
 // A dynamic and a static build differ by megabytes.
