@@ -31,12 +31,16 @@ struct FailingLine {
 };
 void PrintTo(const FailingLine& value, std::ostream* out) { *out << value.name; }
 
-class ReportLineFailure : public ::testing::TestWithParam<FailingLine> {
+// A table of cases, each run in a directory of its own.
+template <class Case>
+class InDirectory : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override { directory = make_temp_directory(); }
   void TearDown() override { remove_tree(directory); }
   std::string directory;
 };
+
+using ReportLineFailure = InDirectory<FailingLine>;
 
 TEST_P(ReportLineFailure, EveryRoutineOnTheWayIsAFrame) {
   const FailingLine& c = GetParam();
@@ -85,12 +89,7 @@ struct FailingRecord {
 };
 void PrintTo(const FailingRecord& value, std::ostream* out) { *out << value.name; }
 
-class LoadFileWriteFailure : public ::testing::TestWithParam<FailingRecord> {
- protected:
-  void SetUp() override { directory = make_temp_directory(); }
-  void TearDown() override { remove_tree(directory); }
-  std::string directory;
-};
+using LoadFileWriteFailure = InDirectory<FailingRecord>;
 
 TEST_P(LoadFileWriteFailure, TheModelIsAFrameAtTheLineOfItsWrite) {
   const FailingRecord& c = GetParam();
