@@ -1,9 +1,11 @@
 // The run-time layer's own rules: checked conversions, condition codes,
 // message lookup and routine names in a traceback.
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "runtime/checked_int.h"
 #include "runtime/condition.h"
@@ -263,31 +265,69 @@ TEST_F(ExitSequenceDeathTest, CloseThatFailsIsSevere28) {
 
 using ReportDeathTest = ::testing::Test;
 
-TEST_F(ReportDeathTest, ARecordThatDoesNotFitIsReportedAndTheRunGoesOn) {
-  // A load far beyond the per-unit field's 10 columns: the field is
-  // asterisks, the report says so (an error, no traceback), and the next
-  // record is written after it as usual.
-  char directory[] = "/tmp/adequacy-conversion-XXXXXX";
-  ASSERT_NE(::mkdtemp(directory), nullptr);
+// What the process's load file holds after `records` wrote to it, in a child
+// process started in a directory of its own, whose standard error must match
+// `report`.
+std::string load_file_after(void (*records)(textout::LoadFile&), const char* report) {
+  char directory[] = "/tmp/adequacy-load-file-XXXXXX";
+  if (::mkdtemp(directory) == nullptr) return "no directory";
   const std::string file = std::string(directory) + "/ZAVPU.TXT";
   EXPECT_EXIT(
       {
         if (::chdir(directory) != 0) ::_exit(97);
         textout::LoadFile& load_file = textout::load_file();
         load_file.connect();
-        load_file.write_one_value(1.0e12f);
-        load_file.write_one_value(0.5f);
+        records(load_file);
         ::_exit(0);
       },
-      ::testing::ExitedWithCode(0),
-      "^adequacy: error \\(63\\): output conversion error, unit 5, file /tmp/adequacy-conversion-[A-Za-z0-9]+/ZAVPU.TXT\r\r\n$");
-  char bytes[64] = {};
+      ::testing::ExitedWithCode(0), report);
+  char bytes[256] = {};
   const int fd = ::open(file.c_str(), O_RDONLY);
   const ssize_t n = ::read(fd, bytes, sizeof bytes);
   ::close(fd);
   ::unlink(file.c_str());
   ::rmdir(directory);
-  EXPECT_EQ(std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0), "**********\r\n 0.5000000\r\n");
+  return std::string(bytes, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+TEST_F(ReportDeathTest, ARecordThatDoesNotFitIsReportedAndTheRunGoesOn) {
+  // A load far beyond the per-unit field's 10 columns: the field is
+  // asterisks, the report says so (an error, no traceback), and the next
+  // record is written after it as usual.
+  const std::string written = load_file_after(
+      [](textout::LoadFile& load_file) {
+        load_file.write_one_value(1.0e12f);
+        load_file.write_one_value(0.5f);
+      },
+      "^adequacy: error \\(63\\): output conversion error, unit 5, file "
+      "/tmp/adequacy-load-file-[A-Za-z0-9]+/ZAVPU.TXT\r\r\n$");
+  EXPECT_EQ(written, "**********\r\n 0.5000000\r\n");
+}
+
+TEST_F(ReportDeathTest, ALaterRecordTakesYearOnesTextOnlyForTheSameValue) {
+  // Year 1 of three hours, then a year that repeats hour 1, differs at hour
+  // 2 and repeats hour 3: the load file's own record path writes the
+  // differing hour from its value, not from year 1's text.
+  const std::string written = load_file_after(
+      [](textout::LoadFile& load_file) {
+        load_file.write_two_value(0.5f, 1425.0f);
+        load_file.write_two_value(0.25f, 712.5f);
+        load_file.write_two_value(0.75f, 2137.5f);
+        for (const float per_unit : {0.5f, 0.375f, 0.75f}) load_file.write_one_value(per_unit);
+      },
+      "^$");
+  std::string expected;
+  char line[32];
+  const std::pair<double, double> year_one[] = {{0.5, 1425.0}, {0.25, 712.5}, {0.75, 2137.5}};
+  for (const auto& [per_unit, megawatts] : year_one) {
+    std::snprintf(line, sizeof line, "%10.7f%10.3f\r\n", per_unit, megawatts);
+    expected += line;
+  }
+  for (const double per_unit : {0.5, 0.375, 0.75}) {
+    std::snprintf(line, sizeof line, "%10.7f\r\n", per_unit);
+    expected += line;
+  }
+  EXPECT_EQ(written, expected);
 }
 
 }  // namespace
