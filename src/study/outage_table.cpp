@@ -4,8 +4,24 @@
 
 namespace adequacy::study {
 
+namespace {
+
+// The highest x with COPT(x) not 0, or -1 where every entry from 0 up is 0.
+CheckedInt highest_outage(const OutageTable& COPT) {
+  CheckedInt x = copt_top;
+  while (x >= 0 && COPT(x) == 0.0f) --x;
+  return x;
+}
+
+}  // namespace
+
 CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, float TRUNCP, OutageTable& COPT) {
   CheckedInt MAXGEN = 0;
+  // No entry above `highest` is non-zero. A unit of C MW moves it up by at
+  // most C: above highest + C both terms of an entry are 0 before the unit
+  // and after it, so each pass starts there. Found from the table itself, so
+  // a table that already holds units is added to exactly.
+  CheckedInt highest = highest_outage(COPT);
   for (CheckedInt i = 1; i <= unit_types; ++i) {
     if (units.NUNIT(i) < 1) continue;
     const CheckedInt C = units.CAP(i);
@@ -13,12 +29,10 @@ CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, floa
     const float p = runtime::to_single(1.0 - static_cast<double>(q));
     for (CheckedInt unit = 1; unit <= units.NUNIT(i); ++unit) {
       MAXGEN += C;
+      highest = C >= copt_top - highest ? CheckedInt(copt_top) : highest + C;
       // Descending, so COPT(y), y < x, still holds its value from before this
-      // unit when COPT(x) is replaced. COPT(-1) = 1 is never written. No
-      // outage exceeds the capacity added so far: COPT(x) for x >= MAXGEN
-      // is 0 before the unit and after it (both of its terms are 0), so the
-      // pass starts at MAXGEN.
-      for (CheckedInt x = MAXGEN < copt_top ? MAXGEN : CheckedInt(copt_top); x >= 0; --x) {
+      // unit when COPT(x) is replaced. COPT(-1) = 1 is never written.
+      for (CheckedInt x = highest; x >= 0; --x) {
         CheckedInt y = x - C;
         if (y < 0) y = -1;
         // Each product of two singles is exact; the sum is rounded once.

@@ -7,8 +7,9 @@
 namespace adequacy::study {
 
 // Adds every unit to COPT, type by type in table order, and returns the
-// installed capacity MAXGEN. Sums below TRUNCP are stored as 0.0. COPT
-// starts as initial_outage_table() makes it: 0 from COPT(0) up.
+// capacity MAXGEN of those units. Sums below TRUNCP are stored as 0.0. COPT
+// may be initial_outage_table() or a table other units were added to before:
+// adding units in two calls gives the table of adding them in one.
 CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, float TRUNCP, OutageTable& COPT);
 
 }  // namespace adequacy::study

@@ -6,6 +6,9 @@
 #include "study/forced_outage_rates.h"
 #include "study/outage_table.h"
 
+#include <array>
+#include <cstdint>
+
 namespace adequacy::study {
 namespace {
 
@@ -75,6 +78,62 @@ TEST(OutageTable, AllThirtyTwoUnits) {
   EXPECT_TRUE(shows_as(all.COPT(1000), "0.0043150913"));
   EXPECT_TRUE(shows_as(all.COPT(2000), "7.154906E-09"));
   EXPECT_EQ(bits(all.COPT(3000)), 0x179800B1u);
+}
+
+// The table by the plain recursion, every pass over the whole table: the
+// reference a bounded pass must reproduce bit for bit.
+std::array<float, copt_top + 2> plain_recursion(const UnitTypes& units, const RateTable& FOR, float TRUNCP) {
+  std::array<float, copt_top + 2> table{};  // table[x + 1] is COPT(x)
+  table[0] = 1.0f;
+  for (std::int32_t i = 1; i <= unit_types; ++i) {
+    const std::int32_t C = units.CAP(i).value();
+    const float q = FOR(i);
+    const auto p = static_cast<float>(1.0 - static_cast<double>(q));
+    for (std::int32_t unit = 1; unit <= units.NUNIT(i).value(); ++unit) {
+      for (std::int32_t x = copt_top; x >= 0; --x) {
+        const std::int32_t y = x - C < 0 ? -1 : x - C;
+        const double v = static_cast<double>(q) * static_cast<double>(table[static_cast<std::size_t>(y + 1)]) +
+                         static_cast<double>(p) * static_cast<double>(table[static_cast<std::size_t>(x + 1)]);
+        table[static_cast<std::size_t>(x + 1)] = v < static_cast<double>(TRUNCP) ? 0.0f : static_cast<float>(v);
+      }
+    }
+  }
+  return table;
+}
+
+TEST(OutageTable, UnitsAddedInTwoCallsGiveTheTableOfOne) {
+  RateTable FOR;
+  compute_forced_outage_rates(test_system.units, FOR);
+  const std::array<float, copt_top + 2> reference = plain_recursion(test_system.units, FOR, test_system.TRUNCP);
+  // The first call takes the units up to a point in table order, the second
+  // the rest: the order of the one call.
+  const std::initializer_list<std::int32_t> splits[] = {
+      {1},                      // one unit, then 31
+      {5, 4, 6},                // the small types, then the large ones
+      {5, 4, 6, 4, 3, 4, 3, 1, 1},  // all but the last unit
+      {5, 4, 6, 4, 3, 2},       // halfway through a type
+  };
+  for (const auto& split : splits) {
+    const UnitTypes first = with_units(split);
+    UnitTypes rest = test_system.units;
+    for (std::int32_t i = 1; i <= unit_types; ++i) rest.NUNIT(i) -= first.NUNIT(i);
+    OutageTable COPT = initial_outage_table();
+    const CheckedInt first_capacity = build_outage_table(first, FOR, test_system.TRUNCP, COPT);
+    const CheckedInt rest_capacity = build_outage_table(rest, FOR, test_system.TRUNCP, COPT);
+    EXPECT_EQ(first_capacity + rest_capacity, 3405);
+    std::int32_t differing = 0;
+    for (std::int32_t x = -1; x <= copt_top; ++x) {
+      if (bits(COPT(x)) != bits(reference[static_cast<std::size_t>(x + 1)])) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "first call's units " << first.NUNIT(1).value() << ", " << first.NUNIT(2).value()
+                            << ", ...";
+    EXPECT_TRUE(shows_as(COPT(100), "0.517609596"));
+  }
+  // The one call of the program, to the same reference.
+  const Built all = build(test_system.units);
+  for (std::int32_t x = -1; x <= copt_top; ++x) {
+    ASSERT_EQ(bits(all.COPT(x)), bits(reference[static_cast<std::size_t>(x + 1)])) << x;
+  }
 }
 
 TEST(OutageTable, FloorStoresZeroWhereASumWouldBeSubnormal) {
