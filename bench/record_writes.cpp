@@ -3,7 +3,8 @@
 // writes of the same bytes. Runs the program and such a replay alternately,
 // each in a fresh process and directory, and prints the median time ratio;
 // then counts the user-space instructions of one run of each (callgrind),
-// which a busy machine does not change: that ratio decides.
+// which a busy machine does not change: that ratio decides. The program
+// built with the other choice of C++ runtime is counted too, when built.
 //
 //   record_writes PROGRAM [RUNS]     the benchmark (RUNS of each, at least 5)
 //   record_writes --replay DIR       the replay: DIR holds a run's report.txt
@@ -208,5 +209,16 @@ int main(int argc, char** argv) {
   } else {
     std::printf("user-space instructions: not counted (valgrind is missing: tools/setup --bench)\n");
   }
+#ifdef ADEQUACY_OTHER_RUNTIME_PROGRAM
+  if (program_instructions > 0 && replay_instructions > 0) {
+    std::filesystem::create_directories(program_dir);
+    const long long other = instructions({ADEQUACY_OTHER_RUNTIME_PROGRAM}, program_dir);
+    std::filesystem::remove_all(root);
+    if (other > 0) {
+      std::printf("user-space instructions with %s: %lld, ratio %.2f\n", ADEQUACY_OTHER_RUNTIME, other,
+                  static_cast<double>(other) / static_cast<double>(replay_instructions));
+    }
+  }
+#endif
   return 0;
 }

@@ -1,7 +1,7 @@
 # The Windows zip, as Windows users take a console tool: `cpack -G ZIP` in a
 # Windows build gives adequacy-<version>-win64.zip (or -win32.zip) holding
-# adequacy.exe, LICENSE.txt and README.txt, with CR LF line ends in both
-# texts. package/stage_windows.cmake sets every file's time to the last
+# adequacy.exe, LICENSE.txt, README.txt and NOTICES.txt (the libraries the
+# program carries, from its link), with CR LF line ends in the texts. package/stage_windows.cmake sets every file's time to the last
 # commit's and its mode, so two builds of one commit give the same zip.
 install(TARGETS adequacy RUNTIME DESTINATION .)
 
@@ -30,6 +30,7 @@ set(CPACK_STRIP_FILES OFF)
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package/stage_windows.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package/after.cmake")
 set(CPACK_ADEQUACY_SOURCE_DIR "${PROJECT_SOURCE_DIR}")
+set(CPACK_ADEQUACY_LINK_MAP "${PROJECT_BINARY_DIR}/adequacy.map")
 include("${CMAKE_CURRENT_LIST_DIR}/package/source_date.cmake")
 adequacy_warn_if_undated("${PROJECT_SOURCE_DIR}")
 include(CPack)

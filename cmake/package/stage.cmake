@@ -1,6 +1,8 @@
 # Run by cpack in its staging folder before the package is made.
-#  - The files only the package carries: the copyright file, the changelog
-#    and the lintian overrides (a plain `cmake --install` leaves them out).
+#  - The files only the package carries: the copyright file, with a notice
+#    for each library the program carries code of (notices.cmake), the
+#    changelog and the lintian overrides (a plain `cmake --install` leaves
+#    them out).
 #  - The manual page and the changelog compressed as Debian has them
 #    (gzip -9n: no time stamp of the build goes in).
 #  - Every folder 0755, every file 0644 and the program 0755, whatever the
@@ -15,8 +17,11 @@ endif()
 set(_doc "${_prefix}/${CPACK_ADEQUACY_DOC_DIR}")
 set(_overrides "${_prefix}/${CPACK_ADEQUACY_DATAROOT_DIR}/lintian/overrides")
 file(MAKE_DIRECTORY "${_doc}" "${_overrides}")
-file(COPY "${CPACK_ADEQUACY_PACKAGE_FILES}/copyright" "${CPACK_ADEQUACY_PACKAGE_FILES}/changelog"
-     DESTINATION "${_doc}")
+include("${CMAKE_CURRENT_LIST_DIR}/notices.cmake")
+adequacy_required_notices("${CPACK_ADEQUACY_LINK_MAP}" _notices)
+file(READ "${CPACK_ADEQUACY_PACKAGE_FILES}/copyright" _copyright)
+file(WRITE "${_doc}/copyright" "${_copyright}${_notices}")
+file(COPY "${CPACK_ADEQUACY_PACKAGE_FILES}/changelog" DESTINATION "${_doc}")
 file(COPY_FILE "${CPACK_ADEQUACY_PACKAGE_FILES}/lintian-overrides" "${_overrides}/adequacy")
 
 file(GLOB_RECURSE _documents "${_prefix}/share/man/man1/*.1" "${_doc}/changelog")
