@@ -203,6 +203,89 @@ TEST_F(ThroughTheSeam, AFailedFirstLinePutsBackWhatItOverwroteOnlyOnAFileTheProg
   }
 }
 
+// --- Another writer's line during the first line ----------------------------
+
+// Another writer of the same open file (a shell group's `1<>`, `>` or `>>`)
+// writes its line at one moment of the report's first line: after the
+// line's write, or just before a later call of the first line, once.
+enum class Moment { after_write, before_lseek, before_fstat, before_cut };
+struct OtherWriter {
+  Moment moment;
+  int fd = -1;
+  bool line_out = false;  // the report's line is written
+  bool wrote = false;
+  void at(Moment now) {
+    if (!line_out || wrote || now != moment) return;
+    wrote = true;
+    ASSERT_EQ(posix::system_calls.write(fd, "other\n", 6), 6);
+  }
+};
+OtherWriter* other = nullptr;
+ssize_t write_then_other(int fd, const void* bytes, size_t size) {
+  const ssize_t n = posix::system_calls.write(fd, bytes, size);
+  other->line_out = true;
+  other->at(Moment::after_write);
+  return n;
+}
+off_t other_then_lseek(int fd, off_t offset, int whence) {
+  other->at(Moment::before_lseek);
+  return posix::system_calls.lseek(fd, offset, whence);
+}
+int other_then_fstat(int fd, struct stat* info) {
+  other->at(Moment::before_fstat);
+  return posix::system_calls.fstat(fd, info);
+}
+int other_then_cut(int fd, off_t length) {
+  other->at(Moment::before_cut);
+  return posix::system_calls.ftruncate(fd, length);
+}
+
+TEST_F(ThroughTheSeam, AnotherWritersLineIsLostOnlyWhenItSharesThePositionOverOlderBytesBeforeTheCut) {
+  // The one case no system call can keep: over an older, longer file opened
+  // with `1<>`, a writer sharing the position writes inside the older bytes
+  // after the program has read where its line ends and before the cut, so
+  // the file has not grown and the cut takes that line. Opened with `>` or
+  // `>>`, the other line lies past everything the file held and stays.
+  const std::string older = "older content of the file, longer than a line\n";
+  const std::string line = " 0.5000000  1425.000\r\n";
+  const std::string both = line + "other\n";
+  struct Case {
+    const char* name;
+    int flags;
+    Moment moment;
+    std::string after;
+  } cases[] = {
+      {"1<>, after the line's write", O_RDWR, Moment::after_write, both},
+      {"1<>, before the line's end is read", O_RDWR, Moment::before_lseek, both},
+      {"1<>, after the line's end is read", O_RDWR, Moment::before_fstat, line},
+      {"1<>, just before the cut", O_RDWR, Moment::before_cut, line},
+      {">, after the line's write", O_WRONLY | O_TRUNC, Moment::after_write, both},
+      {">, at any later call", O_WRONLY | O_TRUNC, Moment::before_cut, both},
+      {">>, after the line's write", O_WRONLY | O_APPEND, Moment::after_write, older + both},
+      {">>, at any later call", O_WRONLY | O_APPEND, Moment::before_cut, older + both},
+  };
+  sys.write = write_then_other;
+  sys.lseek = other_then_lseek;
+  sys.fstat = other_then_fstat;
+  sys.ftruncate = other_then_cut;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_existing(older);
+    const int fd = ::open(path.c_str(), c.flags);
+    OtherWriter writer{c.moment, ::dup(fd)};
+    other = &writer;
+    EXPECT_FALSE(write_first_line(Handle{fd}, line.data(), line.size(), Writers::shared).has_value());
+    // A moment that never comes (no cut is made): the other line comes after.
+    writer.line_out = true;
+    writer.moment = Moment::after_write;
+    writer.at(Moment::after_write);
+    ::close(writer.fd);
+    ::close(fd);
+    other = nullptr;
+    EXPECT_EQ(contents(), c.after);
+  }
+}
+
 // --- Every other call of a line failing --------------------------------------
 
 // The n-th call (from 1) of one kind fails with `error`; 0: none fails.
