@@ -1,11 +1,14 @@
 # libbacktrace built for a cross target from GCC's source tarball
 # (${_gcc_source}), for a target whose GCC ships no libbacktrace.a: only the
 # library's folder and the build files it needs are unpacked, and it is
-# configured and built for ${_triple} with the target's C compiler, once per
-# build folder. Sets _bt_lib, BACKTRACE_HEADER and BACKTRACE_STDINT_HEADER.
+# configured and built for ${_triple} with the target's C compiler, once in
+# ADEQUACY_LIBBACKTRACE_DIR (the build folder unless set), so that builds
+# which share that folder build it once. Sets _bt_lib, BACKTRACE_HEADER and
+# BACKTRACE_STDINT_HEADER.
 list(GET _gcc_source 0 _tarball)
 find_program(_target_cc NAMES ${_triple}-gcc-${_gcc_major} ${_triple}-gcc REQUIRED NO_CACHE)
-set(_bt_root "${CMAKE_BINARY_DIR}/libbacktrace-${_triple}")
+set(ADEQUACY_LIBBACKTRACE_DIR "${CMAKE_BINARY_DIR}" CACHE PATH "Where libbacktrace is built from GCC's source")
+set(_bt_root "${ADEQUACY_LIBBACKTRACE_DIR}/libbacktrace-${_triple}")
 set(_bt_lib "${_bt_root}/build/.libs/libbacktrace.a")
 if(NOT EXISTS "${_bt_lib}")
   message(STATUS "Building libbacktrace for ${_triple} from ${_tarball}")
