@@ -10,6 +10,8 @@
 #include <unistd.h>
 #endif
 
+#include "../support/dispositions.h"
+#include "runtime/ending.h"
 #include "runtime/startup.h"
 #include "study/driver.h"
 
@@ -65,6 +67,14 @@ __attribute__((noinline)) void trapped_underflow() {
 }
 
 #if __has_include(<sys/mman.h>)
+// The dispositions the program's start-up leaves, and those after the
+// ending's claim.
+void dispositions() {
+  print_dispositions("started");
+  runtime::claim_ending();
+  print_dispositions("claimed");
+}
+
 // A page of a file that is cut short after it was mapped: reading it is a
 // bus error (no such fault on Windows, which refuses to cut a mapped file).
 __attribute__((noinline)) void bus_error() {
@@ -104,11 +114,13 @@ int main(int argc, char** argv) {
 #if __has_include(<sys/mman.h>)
   } else if (std::strcmp(alteration, "bus") == 0) {
     adequacy::runtime::program_entry(adequacy::study::bus_error);
+  } else if (std::strcmp(alteration, "dispositions") == 0) {
+    adequacy::runtime::program_entry(adequacy::study::dispositions);
 #endif
   } else if (std::strcmp(alteration, "none") != 0) {
     std::fprintf(stderr,
                  "usage: altered_study overflow|bounds|underflow|smashed|divide|illegal|access|trapped_underflow|bus|"
-                 "none\n");
+                 "dispositions|none\n");
     return 64;
   }
   adequacy::runtime::program_entry(run_altered);

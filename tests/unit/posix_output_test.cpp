@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -426,6 +427,58 @@ TEST_F(ThroughTheSeam, AHeldEventIsServedInAWriteOnlyWhileNothingOfTheLineIsOut)
     EXPECT_EQ(current.log, c.log);
   }
   std::signal(SIGINT, SIG_DFL);
+}
+
+// --- What a handler leaves of errno -----------------------------------------
+
+// Every system call of the seam fails while a handler runs, so a handler
+// that makes one after it saved errno would leave errno changed.
+ssize_t failing_write(int, const void*, size_t) { errno = EIO; return -1; }
+int failing_sigprocmask(int, const sigset_t*, sigset_t*) { errno = EIO; return -1; }
+void event_that_fails_a_call(ConsoleEvent) { errno = EIO; }
+int errno_at_report = 0;
+void report_that_records_errno(ProcessorExceptionKind) { errno_at_report = errno; }
+
+// In a child, which keeps the handlers installed: each path a handler takes
+// with errno set before the signal, the paths whose errno changed as a mask.
+void errno_kept_on_every_path() {
+  int changed = 0;
+  sys.write = failing_write;
+  sys.sigprocmask = failing_sigprocmask;
+  start_console_events(event_that_fails_a_call);
+  hold_console_events();
+  errno = 1234;
+  ::raise(SIGINT);  // held: noted, and the handler returns
+  if (errno != 1234) changed |= 1;
+  release_console_events();
+  errno = 1234;
+  ::raise(SIGINT);  // served in the handler, whose event fails a call
+  if (errno != 1234) changed |= 2;
+  static int result;
+  result = changed;
+  run_guarded(
+      [] {
+        hold_console_events();
+        errno = 1234;
+        ::kill(::getpid(), SIGSEGV);  // a fault another process sends: a request to end, noted
+        if (errno != 1234) result |= 4;
+        errno = 4321;
+        __builtin_trap();  // a fault of the program's own: the report starts with its errno
+      },
+      report_that_records_errno);
+  if (errno_at_report != 4321) result |= 8;
+  ::_exit(result);
+}
+
+TEST(Handlers, LeaveErrnoAsTheyFoundItOnEveryPath) {
+  const pid_t pid = ::fork();
+  if (pid == 0) errno_kept_on_every_path();
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  // 1: a held signal, 2: a served one, 4: a request to end through the
+  // fault handler, 8: the fault report's start.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // --- Events that cannot be set up ---------------------------------------------
