@@ -1,8 +1,6 @@
-// What a test program prints for tools/signal-safety-check --dispositions:
-// a line "MOMENT anchor ADDRESS 0" with this function's own address, which
-// tells where the program was loaded, then "MOMENT SIGNAL HANDLER FLAGS"
-// (the handler's address, or SIG_IGN) for every signal not left at its
-// default action.
+// For tools/signal-safety-check --dispositions: "MOMENT anchor ADDRESS 0"
+// (this function's address tells where the program was loaded), then
+// "MOMENT SIGNAL HANDLER FLAGS" for every signal not at its default action.
 #pragma once
 
 #include <csignal>
@@ -13,12 +11,8 @@ inline void print_dispositions(const char* moment) {
   for (int s = 1; s < NSIG; ++s) {
     struct sigaction old {};
     if (::sigaction(s, nullptr, &old) != 0 || old.sa_handler == SIG_DFL) continue;
-    if (old.sa_handler == SIG_IGN) {
-      std::printf("%s %d SIG_IGN 0\n", moment, s);
-    } else {
-      std::printf("%s %d %p %x\n", moment, s, reinterpret_cast<void*>(old.sa_handler),
-                  static_cast<unsigned>(old.sa_flags));
-    }
+    if (old.sa_handler == SIG_IGN) std::printf("%s %d SIG_IGN 0\n", moment, s);
+    else std::printf("%s %d %p %x\n", moment, s, reinterpret_cast<void*>(old.sa_handler), unsigned(old.sa_flags));
   }
   std::fflush(stdout);
 }

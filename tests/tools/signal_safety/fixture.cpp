@@ -1,9 +1,7 @@
-// A program for the signal-safety check's own test. Its handler writes a
-// number directly and through one indirect call; a second one calls the
-// report the rules exempt. Each case (FIXTURE_CASE, and the macro of its
-// name) puts one fault on a handler's path, or installs a handler the rules
-// do not name; code of another case is compiled out. With the argument
-// "dispositions" it prints what it installed.
+// The signal-safety check's fixture: a handler writes a number directly and
+// through one indirect call, a second calls the exempt report. Each case
+// (FIXTURE_CASE, and the macro of its name) adds one fault; other cases'
+// code is compiled out. "dispositions" prints what it installed.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,38 +12,22 @@
 #include "dispositions.h"
 #include "install.hpp"
 
-#ifndef FIXTURE_CASE
-#define FIXTURE_CASE ""
-#endif
 constexpr bool is(std::string_view name) { return name == FIXTURE_CASE; }
 
 namespace {
 void noisy_report(int n) { std::printf("%d\n", n); }
-void write_digit(int n) {
-  const char digit = static_cast<char>('0' + n % 10);
-  (void)!::write(2, &digit, 1);
-}
+void write_digit(int n) { const char digit = static_cast<char>('0' + n % 10); (void)!::write(2, &digit, 1); }
 }  // namespace
 // Not static and set in main: the compiler cannot make the calls direct.
-void (*report)(int) = nullptr;
-void (*undeclared)(int) = nullptr;
-void (*handlers[2])(int) = {};
-void (*fault_report)(int) = nullptr;
-void (*other_report)(int) = nullptr;
-void (*chosen_report)(int) = nullptr;
-void (*kept_handler)(int) = nullptr;
+void (*report)(int), (*undeclared)(int), (*handlers[2])(int), (*fault_report)(int), (*other_report)(int);
+void (*chosen_report)(int), (*kept_handler)(int);
 void (*initial_report)(int) = is("INITIALISED") ? noisy_report : nullptr;
-void (**report_slot)(int) = nullptr;
+void (**report_slot)(int) = nullptr;  // and set through it:
 [[gnu::noinline]] void set_through_slot(void (*f)(int)) { *report_slot = f; }
-struct Sink {
-  virtual void put(int n) = 0;
-};
-Sink* sink = nullptr;
+struct Sink { virtual void put(int n) { std::printf("%d\n", n); } } noisy_sink, *sink = &noisy_sink;
 thread_local int depth = 0;
 void loud_report(int n);  // in another file (NAMESAKE); a quiet namesake is here
-namespace twin {
-[[gnu::noinline]] void loud_report(int n) { (void)!::write(2, &n, 1); }
-}  // namespace twin
+namespace twin { [[gnu::noinline]] void loud_report(int n) { (void)!::write(2, &n, 1); } }
 #if defined(IFUNC_REACHED) || defined(IFUNC_UNREACHED)
 [[gnu::target_clones("avx2", "default")]]
 #endif
@@ -63,12 +45,6 @@ asm(".pushsection .text.fixture_local,\"ax\",@progbits\nfixture_first:\n\tret\n\
 namespace {
 void fault_stand_in(int n) { std::printf("fault %d\n", n); }
 void on_winch(int n) { std::printf("%d\n", n); }
-struct Quiet : Sink {
-  void put(int n) override { write_digit(n); }
-};
-struct Loud : Sink {
-  void put(int n) override { std::printf("%d\n", n); }
-};
 void report_number(int n) {
   char text[16];
   if constexpr (is("INDIRECT_SNPRINTF")) (void)!::write(2, text, static_cast<size_t>(std::snprintf(text, 16, "%d", n)));
@@ -105,16 +81,12 @@ void on_fault(int n) {
 }
 void on_alarm(int n) { noisy_report(n); }
 }  // namespace
-namespace winch {
-void on_signal(int n) { std::printf("%d\n", n); }
-}  // namespace winch
+namespace winch { void on_signal(int n) { std::printf("%d\n", n); } }
 
 // Not an installer: each case here fails the check's reading of the code.
 [[gnu::noinline]] void install_elsewhere() {
-  if constexpr (is("SIGNAL_THROUGH_POINTER")) {
-    auto install = &signal;
-    install(SIGWINCH, on_winch);
-  }
+  auto install = &signal;
+  if constexpr (is("SIGNAL_THROUGH_POINTER")) install(SIGWINCH, on_winch);
   if constexpr (is("RAW_SYSTEM_CALL")) {
     struct { void (*handler)(int); unsigned long flags; void (*restorer)(); unsigned long mask; } raw {};
     void (*h)(int) = on_winch;
@@ -129,17 +101,12 @@ int main(int argc, char** argv) {
   fault_report = fault_stand_in;
   if constexpr (is("EXEMPT_MIXED")) other_report = write_digit;
   if constexpr (is("NAMESAKE")) report = loud_report;
-  if constexpr (is("ESCAPED_BY_INITIALISER")) {
-    static void (**slot)(int) = &report;
-    *slot = noisy_report;
-  }
+  static void (**slot)(int) = &report;
+  if constexpr (is("ESCAPED_BY_INITIALISER")) *slot = noisy_report;
   if constexpr (is("ESCAPED_BY_STATEMENT")) report_slot = &report, set_through_slot(noisy_report);
   if constexpr (is("REPOINTED")) report = noisy_report;
   if constexpr (is("TWO_ON_ONE_LINE")) undeclared = noisy_report;
   if constexpr (is("IFUNC_UNREACHED")) if (clone_sum(argc) == 99) return 1;
-  static Quiet quiet;
-  static Loud loud;
-  sink = argc > 5 ? static_cast<Sink*>(&loud) : &quiet;
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigaction(SIGINT, &action, nullptr);
@@ -155,9 +122,6 @@ int main(int argc, char** argv) {
   if constexpr (is("SIGSET")) sigset(SIGALRM, on_alarm);
   if constexpr (is("HEADER_INSTALL")) install_alarm();
   install_elsewhere();
-  if (argc > 1 && std::strcmp(argv[1], "dispositions") == 0) {
-    print_dispositions("started");
-    return 0;
-  }
+  if (argc > 1 && std::strcmp(argv[1], "dispositions") == 0) return print_dispositions("started"), 0;
   pause();
 }
