@@ -307,7 +307,9 @@ TEST_F(Destination, AppendingNeverTakesAnotherWritersLines) {
     }
     if (fd >= 0) ::close(fd);
   });
-  constexpr int runs = 12;
+  // Appending is never cut (the seam's test holds every moment): two runs
+  // show the second taking its place after the first.
+  constexpr int runs = 2;
   int completed = 0;
   for (int run = 0; run < runs; ++run) {
     ChildOptions o = options();
@@ -332,32 +334,43 @@ TEST_F(Destination, AppendingNeverTakesAnotherWritersLines) {
 
 TEST_F(Destination, ALogWrittenWhereItStandsKeepsAnotherWritersLines) {
   // `{ writer & adequacy; } > log`, as `make -j > log` shares one open log:
-  // the other writer writes line after line from before the run starts until
-  // after it ends, at the offset they share. The report's first line is cut
-  // only of older bytes beyond it, and there are none: every line of the
-  // other writer stays, and no hole of NUL bytes takes its place.
-  constexpr int runs = 25;
-  for (int run = 0; run < runs; ++run) {
-    SCOPED_TRACE("run " + std::to_string(run));
-    ChildOptions o = options();
-    o.argv = {"/bin/sh", "-c",
-              "{ i=0; while :; do echo w$i; i=$((i+1)); done & writer=$!\n"
-              "  sleep 0.05; \"$0\"; status=$?; sleep 0.05\n"
-              "  kill $writer; wait $writer; exit $status; } > log",
-              program};
-    const ChildResult result = run_child(o);
-    ASSERT_EQ(result.exit_status, 0) << result.err;
-    const std::string log = read_file(directory + "/log");
-    ASSERT_EQ(log.find('\0'), std::string::npos) << "a hole where another writer's line was";
-    long written = 0;
-    for (std::size_t at = 0; (at = log.find("\nw", at)) != std::string::npos; ++at) ++written;
-    ASSERT_GT(written, 0);
-    expect_every_writer_line(log, written + (log.rfind("w", 0) == 0 ? 1 : 0));
-    for (std::size_t line = 0, at = 0; line < 7; ++line) {
-      const std::size_t end = complete_report.find('\n', at) + 1;
-      EXPECT_NE(log.find(complete_report.substr(at, end - at)), std::string::npos) << "report line " << line;
-      at = end;
+  // the other writer writes line after line, each in one write, from before
+  // the run starts until after it ends, at the offset they share. The
+  // report's first line is cut only of older bytes beyond it, and there are
+  // none: every line of the other writer stays, whole, and no hole of NUL
+  // bytes takes its place. (The moments of the cut are the seam's to test.)
+  const std::string log = directory + "/log";
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  ASSERT_GE(fd, 0);
+  std::atomic<long> written{0};
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (long n = 0; !done; written = ++n) {
+      const std::string line = "w" + std::to_string(n) + "\n";
+      if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
     }
+  });
+  const auto wait_for = [&](long lines) {
+    while (written < lines && !done) std::this_thread::yield();
+  };
+  wait_for(100);
+  ChildOptions o = options();
+  o.output = StandardOutput::descriptor;
+  o.output_descriptor = fd;
+  const ChildResult result = run_child(o);
+  wait_for(written + 100);
+  done = true;
+  writer.join();
+  ::close(fd);
+
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const std::string text = read_file(log);
+  ASSERT_EQ(text.find('\0'), std::string::npos) << "a hole where another writer's line was";
+  expect_every_writer_line(text, written);
+  for (std::size_t line = 0, at = 0; line < 7; ++line) {
+    const std::size_t end = complete_report.find('\n', at) + 1;
+    EXPECT_NE(text.find(complete_report.substr(at, end - at)), std::string::npos) << "report line " << line;
+    at = end;
   }
 }
 

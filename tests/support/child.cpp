@@ -117,6 +117,7 @@ ChildResult run_child(const ChildOptions& options) {
         out_fd = ::open(options.output_file.c_str(), (options.output_read_write ? O_RDWR : O_WRONLY) | O_CREAT, 0666);
         break;
       case StandardOutput::device_full: out_fd = ::open("/dev/full", O_WRONLY); break;
+      case StandardOutput::descriptor: out_fd = options.output_descriptor; break;
       case StandardOutput::closed: break;
     }
     int err_fd = err_pipe[1];

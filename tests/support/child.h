@@ -12,8 +12,9 @@
 namespace adequacy::testing {
 
 // `file`: opened for writing at its start, without truncation ("1<>file"
-// when `read_write`); `closed`: no descriptor 1 at all ("1>&-").
-enum class StandardOutput { pipe, file, terminal, closed_pipe, device_full, closed };
+// when `read_write`); `closed`: no descriptor 1 at all ("1>&-");
+// `descriptor`: the test's own, sharing its open file and offset.
+enum class StandardOutput { pipe, file, terminal, closed_pipe, device_full, closed, descriptor };
 enum class StandardError { pipe, closed, file, descriptor };
 
 struct ChildOptions {
@@ -22,6 +23,7 @@ struct ChildOptions {
   StandardOutput output = StandardOutput::pipe;
   std::string output_file;          // for StandardOutput::file
   bool output_read_write = false;   // StandardOutput::file opened for reading too
+  int output_descriptor = -1;       // for StandardOutput::descriptor
   StandardError error = StandardError::pipe;
   std::string error_file;           // for StandardError::file, opened read-write
   int error_descriptor = -1;        // for StandardError::descriptor: the test's own (a terminal)
