@@ -6,11 +6,13 @@ namespace adequacy::study {
 
 namespace {
 
-// The highest x with COPT(x) not 0, or -1 where every entry from 0 up is 0.
+// The highest x with COPT(x) not 0, or -1 where every entry from 0 up is 0:
+// a plain walk down the elements, which the table's bounds contain.
 CheckedInt highest_outage(const OutageTable& COPT) {
-  CheckedInt x = copt_top;
-  while (x >= 0 && COPT(x) == 0.0f) --x;
-  return x;
+  const auto entries = COPT.elements();  // COPT(-1) first
+  std::size_t i = entries.size();
+  while (i > 1 && entries[i - 1] == 0.0f) --i;
+  return CheckedInt(static_cast<std::int32_t>(i) - 2);
 }
 
 }  // namespace
@@ -29,7 +31,10 @@ CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, floa
     const float p = runtime::to_single(1.0 - static_cast<double>(q));
     for (CheckedInt unit = 1; unit <= units.NUNIT(i); ++unit) {
       MAXGEN += C;
-      highest = C >= copt_top - highest ? CheckedInt(copt_top) : highest + C;
+      // Up by C at most, and never past the table's end (in this form the
+      // compiler knows each pass stays inside the table).
+      const CheckedInt reach = C > copt_top ? CheckedInt(copt_top) : highest + C;
+      highest = reach < copt_top ? reach : CheckedInt(copt_top);
       // Descending, so COPT(y), y < x, still holds its value from before this
       // unit when COPT(x) is replaced. COPT(-1) = 1 is never written.
       for (CheckedInt x = highest; x >= 0; --x) {

@@ -56,6 +56,16 @@ if command -v mandoc >/dev/null; then
     echo "mandoc -T lint: nothing to report"
   fi
 fi
+# On an 80-column terminal (what `MANWIDTH=80 man` asks of groff) no line is
+# wider, and the digest lines show whole, to be copied.
+wide=$(groff -man -Tascii -rLL=78n -P-cbou "$page" 2>/dev/null | awk 'length > 80')
+if [ -n "$wide" ]; then
+  echo "FAILED: wider than 80 columns: $wide"; failed=1
+elif [ "$(groff -man -Tascii -rLL=78n -P-cbou "$page" 2>/dev/null | grep -cE '^[0-9a-f]{64}  (ZAVPU|report)\.TXT$|^[0-9a-f]{64}  report\.txt$')" != 2 ]; then
+  echo "FAILED: the digest lines do not show whole at the margin"; failed=1
+else
+  echo "80 columns: no line wider, the digest lines whole"
+fi
 if out=$(groff -ww -z -man "$page" 2>&1) && [ -z "$out" ]; then
   echo "groff -ww: nothing to report"
 else
