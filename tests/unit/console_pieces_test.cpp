@@ -54,9 +54,13 @@ TEST(ConsolePieces, ALineEndBeforeTheCutEndsThePieceAndAShortTextIsOnePiece) {
   const std::string text = "first line\r\n" + std::string(limit, '\x82');
   EXPECT_EQ(piece_end(text.data(), text.size(), limit, set), 12u);
   EXPECT_EQ(piece_end(text.data(), 20, limit, set), 20u);
-  // UTF-8: a three-byte character across the cut stays whole.
-  const std::string utf8 = std::string(limit - 2, 'a') + "\xE6\x97\xA5" + "b";
-  EXPECT_EQ(piece_end(utf8.data(), utf8.size(), limit, CharacterSet::utf8()), limit - 2);
+  // UTF-8: a character across the cut stays whole, for every length and the
+  // lead bytes at each length's ends (U+0080, U+07FF, U+0800, U+FF21, U+10000, U+10FFFF).
+  for (const std::string character : {"\xC2\x80", "\xDF\xBF", "\xE0\xA0\x80", "\xEF\xBC\xA1", "\xF0\x90\x80\x80",
+                                      "\xF4\x8F\xBF\xBF"}) {
+    const std::string utf8 = std::string(limit - 1, 'a') + character + "b";
+    EXPECT_EQ(piece_end(utf8.data(), utf8.size(), limit, CharacterSet::utf8()), limit - 1) << int(character[0] & 0xFF);
+  }
   // Each byte its own character: the cut at the limit.
   const std::string latin = std::string(limit + 5, '\xE9');
   EXPECT_EQ(piece_end(latin.data(), latin.size(), limit, CharacterSet::single_byte_from(0xA0)), limit);

@@ -15,6 +15,7 @@
 #include "platform/posix/output.h"
 #include "platform/posix/syscalls.h"
 #include "runtime/ending.h"
+#include "textout/line_writer.h"
 
 namespace adequacy::platform {
 namespace {
@@ -255,7 +256,11 @@ TEST_F(ThroughTheSeam, AnotherWritersLineIsLostOnlyWhenItSharesThePositionOverOl
     int flags;
     Moment moment;
     std::string after;
+    bool own_file = false;  // the other writer appends through an open file of its own
   } cases[] = {
+      // Appended past the older bytes before the size is looked at again: the
+      // file has grown, so nothing is cut, the other line and the older bytes stay.
+      {"1<>, another file appending", O_RDWR, Moment::before_fstat, line + older.substr(line.size()) + "other\n", true},
       {"1<>, after the line's write", O_RDWR, Moment::after_write, both},
       {"1<>, before the line's end is read", O_RDWR, Moment::before_lseek, both},
       {"1<>, after the line's end is read", O_RDWR, Moment::before_fstat, line},
@@ -273,7 +278,7 @@ TEST_F(ThroughTheSeam, AnotherWritersLineIsLostOnlyWhenItSharesThePositionOverOl
     SCOPED_TRACE(c.name);
     write_existing(older);
     const int fd = ::open(path.c_str(), c.flags);
-    OtherWriter writer{c.moment, ::dup(fd)};
+    OtherWriter writer{c.moment, c.own_file ? ::open(path.c_str(), O_WRONLY | O_APPEND) : ::dup(fd)};
     other = &writer;
     EXPECT_FALSE(write_first_line(Handle{fd}, line.data(), line.size(), Writers::shared).has_value());
     // A moment that never comes (no cut is made): the other line comes after.
@@ -285,6 +290,30 @@ TEST_F(ThroughTheSeam, AnotherWritersLineIsLostOnlyWhenItSharesThePositionOverOl
     other = nullptr;
     EXPECT_EQ(contents(), c.after);
   }
+}
+
+// An event that comes while the report's first line is written is served
+// after the line and its cut, never between them.
+void record_event(ConsoleEvent);
+bool raise_in_write = false;
+ssize_t write_then_raise(int fd, const void* bytes, size_t size) {
+  const ssize_t n = scripted_write(fd, bytes, size);
+  if (raise_in_write) raise_in_write = false, ::raise(SIGINT);
+  return n;
+}
+
+TEST_F(ThroughTheSeam, AnEventDuringTheFirstLineIsServedAfterItsCut) {
+  start_console_events(record_event);
+  sys.write = write_then_raise;
+  write_existing("older content of the file, longer than a line\n");
+  const int fd = ::open(path.c_str(), O_RDWR);
+  textout::LineWriter writer;
+  writer.open(Handle{fd}, true, Writers::program_alone);
+  raise_in_write = true;
+  EXPECT_TRUE(writer.write(" 0.5000000  1425.000\r\n", 22));
+  ::close(fd);
+  std::signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(current.log, "truncate event ");
 }
 
 // --- Every other call of a line failing --------------------------------------

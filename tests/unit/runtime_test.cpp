@@ -160,6 +160,7 @@ TEST(Escaping, WhatTheCharacterSetCannotShowIsEscapedAndTheRestStays) {
       {"KOI8-R letters and box drawing in 0x80-0x9F", "\x80\x9A\x9F\xC1", koi8r, "\x80\x9A\x9F\xC1"},
       {"a Shift JIS character is a lead and a trail byte", "\x93\xFA\x96\x7B", shift_jis, "\x93\xFA\x96\x7B"},
       {"half-width katakana stand alone", "\xB1\xB2", shift_jis, "\xB1\xB2"},
+      {"trail bytes at the range's ends: '@' 0x40 and 0xFC", "\x81\x40\x81\xFC", shift_jis, "\x81\x40\x81\xFC"},
       {"a lead byte without its trail", "a\x93", shift_jis, "a\\223"},
       {"a lead byte before a control", "\x93\n", shift_jis, "\\223\\012"},
       {"a byte that is no character", "\xA0\xFD", shift_jis, "\\240\\375"},
