@@ -3,7 +3,8 @@
 # promised Windows fails it, naming the function and its version; one that
 # imports a function the table does not list fails it; so do a program
 # whose imports it reads none of, a file that is no Windows program and a
-# 32-bit program that imports what only x64 Windows has; one that imports
+# 32-bit program that imports what only x64 Windows has, and one whose
+# first DLL gives no import it can read; one that imports
 # only listed functions as old as the promise passes. Needs mingw-w64
 # (tools/setup --windows); without it the test is skipped.
 set -euo pipefail
@@ -63,4 +64,17 @@ expect unlisted 1 "Beep from kernel32.dll is not in the table of versions"
 expect bare 1 "bare.exe: no imports read"
 expect text 1 "text.exe: not a Windows program"
 expect unwind32 1 "RtlUnwindEx from kernel32.dll exists only in x64 Windows"
+# A listing whose first DLL gives no import this reads (an import table of
+# another form), before one that does: refused, not passed. objdump's own
+# listing is replaced by it, as it would print it.
+mkdir -p "$work/bin"
+cat >"$work/bin/x86_64-w64-mingw32-objdump" <<'LISTING'
+#!/bin/sh
+printf 'Magic\t\t\t020b\t(PE32+)\n'
+printf '\tDLL Name: KERNEL32.dll\n\tvma:  Hint/Ord Member-Name Bound-To\n\t82d0\t<a form of its own>\n\n'
+printf '\tDLL Name: msvcrt.dll\n\tvma:  Hint/Ord Member-Name Bound-To\n\t83ac\t   56  __C_specific_handler\n'
+LISTING
+chmod +x "$work/bin/x86_64-w64-mingw32-objdump"
+cp "$work/vista.exe" "$work/first-unread.exe"
+PATH="$work/bin:$PATH" expect first-unread 1 "first-unread.exe: no import from kernel32.dll read"
 exit $((failures > 0))
