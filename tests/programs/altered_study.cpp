@@ -10,9 +10,11 @@
 #include <unistd.h>
 #endif
 
-#include "../support/dispositions.h"
 #include "runtime/ending.h"
 #include "runtime/startup.h"
+#if __has_include(<sys/mman.h>)
+#include "../support/dispositions.h"
+#endif
 #include "study/driver.h"
 
 namespace {
