@@ -256,5 +256,40 @@ TEST_F(Seam, AConsoleThatTakesPartOfATextIsGivenTheRestAndNothingTwice) {
   EXPECT_EQ(shown, std::wstring(text.begin(), text.end()));
 }
 
+// A console that reports success and takes nothing: the text is refused,
+// not offered again for ever.
+int console_calls = 0;
+BOOL WINAPI console_taking_nothing(HANDLE, const VOID*, DWORD, LPDWORD written, LPVOID) {
+  *written = 0;
+  return ++console_calls < 1000;  // ends a loop that would never end, so the test fails rather than hangs
+}
+
+TEST_F(Seam, AConsoleThatTakesNothingRefusesTheText) {
+  sys.WriteConsoleW = console_taking_nothing;
+  console_calls = 0;
+  EXPECT_FALSE(win32::write_console(GetStdHandle(STD_OUTPUT_HANDLE), "x\r\n", 3));
+  EXPECT_EQ(console_calls, 1);
+}
+
+// Each piece ends after the last line end within it, counted from where
+// the piece starts: a line end near the text's start ends the first piece
+// only.
+std::vector<DWORD> pieces;
+BOOL WINAPI console_noting_pieces(HANDLE, const VOID*, DWORD count, LPDWORD written, LPVOID) {
+  pieces.push_back(count);
+  *written = count;
+  return TRUE;
+}
+
+TEST_F(Seam, EachConsolePieceEndsWhereItsOwnLineEndsAre) {
+  sys.WriteConsoleW = console_noting_pieces;
+  pieces.clear();
+  const std::string text = "short line\r\n" + std::string(20000, 'x') + "\r\n" + std::string(100, 'y');
+  ASSERT_TRUE(win32::write_console(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size()));
+  // 12 bytes to the first line end; then 16384 of the 20002 without a line
+  // end in them; then the rest to the end.
+  EXPECT_EQ(pieces, (std::vector<DWORD>{12, 16384, static_cast<DWORD>(text.size() - 12 - 16384)}));
+}
+
 }  // namespace
 }  // namespace adequacy::platform
