@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "platform/platform.h"
 #include "platform/posix/syscalls.h"
+#include "textout/loadfile.h"
 
 namespace adequacy::platform {
 namespace {
@@ -169,6 +172,88 @@ TEST_F(OpenThroughTheSeam, EveryFailingCallGivesItsErrorToTheReport) {
     }
     end();
   }
+}
+
+// The load file's open failing with each error the system may give: the
+// report and status of each, and the read-only retry where the error says
+// the file may be read (its first record is then refused).
+using LoadFileOpenDeathTest = OpenThroughTheSeam;
+
+int failing_opens = 0;  // the first opens that fail
+int failing_errno = 0;
+int opens_failing_first(const char* path, int flags, mode_t mode) {
+  if (++opens <= failing_opens) {
+    errno = failing_errno;
+    return -1;
+  }
+  return system_calls.open(path, flags, mode);
+}
+
+TEST_F(LoadFileOpenDeathTest, EachErrorOfTheOpenHasItsReport) {
+  struct Case {
+    int error;
+    int opens;  // how many opens fail: the second is the read-only retry
+    int status;
+    const char* report;
+  } cases[] = {
+      {ENOENT, 1, 29, "severe \\(29\\): file not found, unit 5, file /.*ZAVPU.TXT"},
+      {ENOTDIR, 1, 29, "severe \\(29\\): file not found"},
+      {EMFILE, 1, 30, "severe \\(30\\): open failure, unit 5"},
+      {ENFILE, 1, 30, "severe \\(30\\): open failure"},
+      {EPERM, 2, 9, "severe \\(9\\): permission to access file denied, unit 5"},
+      {EISDIR, 2, 9, "severe \\(9\\): permission to access file denied"},
+      {EACCES, 1, 47, "severe \\(47\\): write to READONLY file, unit 5"},
+      {EROFS, 1, 47, "severe \\(47\\): write to READONLY file, unit 5"},
+      {EROFS, 2, 9, "severe \\(9\\): permission to access file denied"},
+      {EEXIST, 1, 10, "severe \\(10\\): cannot overwrite existing file, unit 5"},
+      {ELOOP, 1, 43, "severe \\(43\\): file name specification error, unit 5"},
+      {ENAMETOOLONG, 1, 43, "severe \\(43\\): file name specification error"},
+      // Any other: the system's own text first, then an open failure.
+      {EIO, 1, 30, "adequacy: Input/output error\r\r\nadequacy: severe \\(30\\): open failure, unit 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(std::strerror(c.error)) + ", " + std::to_string(c.opens) + " opens failing");
+    begin();
+    sys.open = opens_failing_first;
+    opens = 0;
+    failing_opens = c.opens;
+    failing_errno = c.error;
+    EXPECT_EXIT(
+        {
+          if (::chdir(directory.c_str()) != 0) ::_exit(99);
+          textout::load_file().connect();
+          textout::load_file().write_two_value(0.5f, 1425.0f);
+          ::_exit(0);
+        },
+        ::testing::ExitedWithCode(c.status), c.report);
+    end();
+  }
+}
+
+TEST_F(LoadFileOpenDeathTest, TheReportNamesTheFileFromTheRootAndByNameBeyondTheLongestPath) {
+  // A run from "/" names "/ZAVPU.TXT"; one from a folder whose path is too
+  // long for a report names the file as it opened it.
+  begin();
+  std::string deep = directory;
+  while (deep.size() <= max_path) {
+    deep += "/" + std::string(60, 'd');
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  }
+  sys.open = opens_failing_first;
+  for (const auto& [folder, named] : {std::pair<std::string, std::string>{"/", "/ZAVPU.TXT"}, {deep, "ZAVPU.TXT"}}) {
+    opens = 0;
+    failing_opens = 1;
+    failing_errno = ENOENT;
+    EXPECT_EXIT(
+        {
+          if (::chdir(folder.c_str()) != 0) ::_exit(99);
+          textout::load_file().connect();
+          ::_exit(0);
+        },
+        ::testing::ExitedWithCode(29), "file not found, unit 5, file " + named + "\r");
+  }
+  for (; deep.size() > directory.size(); deep.erase(deep.rfind('/'))) ::rmdir(deep.c_str());
+  end();
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/posix/syscalls.h"
 #include "runtime/ending.h"
 #include "textout/line_writer.h"
+#include "textout/loadfile.h"
 
 namespace adequacy::platform {
 namespace {
@@ -561,48 +562,44 @@ int interrupted_close(int fd) {
   return -1;
 }
 
-// The load file as the exit sequence sees it, on a real descriptor.
-class TestOutput : public runtime::ConnectedOutput {
- public:
-  explicit TestOutput(int fd) : fd_(fd) {}
-  std::int32_t unit_number() const override { return 5; }
-  const char* file_name() const override { return "/tmp/ZAVPU.TXT"; }
-  Status close() override { return platform::close(Handle{fd_}); }
-
- private:
-  int fd_;
-};
-
+// The load file's close fails at the end of a run, and in a console
+// event's ending: its report names its unit and full path.
 using CloseFailureDeathTest = ThroughTheSeam;
 
 TEST_F(CloseFailureDeathTest, IsSevere28AtANormalEndAndInAConsoleEventsEnding) {
-  const char* close_error = "adequacy: severe \\(28\\): CLOSE error, unit 5, file /tmp/ZAVPU.TXT";
+  char folder[] = "/tmp/adequacy-close-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string close_error = std::string("adequacy: severe \\(28\\): CLOSE error, unit 5, file ") + folder +
+                                  "/ZAVPU.TXT";
+  const auto connect_in_folder = [&folder] {
+    if (::chdir(folder) != 0) ::_exit(99);
+    textout::load_file().connect();
+  };
   const auto ends_with_28 = ::testing::ExitedWithCode(28);
   EXPECT_EXIT(
       {
+        connect_in_folder();
         sys.close = failing_close;
-        static TestOutput output(::open(path.c_str(), O_WRONLY));
-        runtime::register_output(output);
         runtime::stop_run();
       },
       ends_with_28, close_error);
   EXPECT_EXIT(
       {
+        connect_in_folder();
         sys.close = failing_close;
-        static TestOutput output(::open(path.c_str(), O_WRONLY));
-        runtime::register_output(output);
         runtime::on_console_event(ConsoleEvent::control_c);
       },
       ends_with_28, std::string("program aborting due to control-C event\r\r\n") + close_error);
   // An interrupted close is no failure: the run ends as it would have.
   EXPECT_EXIT(
       {
+        connect_in_folder();
         sys.close = interrupted_close;
-        static TestOutput output(::open(path.c_str(), O_WRONLY));
-        runtime::register_output(output);
         runtime::stop_run();
       },
       ::testing::ExitedWithCode(0), "^$");
+  ::unlink((std::string(folder) + "/ZAVPU.TXT").c_str());
+  ::rmdir(folder);
 }
 
 }  // namespace
