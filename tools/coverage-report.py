@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Line and branch coverage of each source file below SOURCE_DIR, from the
-.gcda files under BUILD_DIR: usage: coverage-report.py BUILD_DIR SOURCE_DIR.
+.gcda files under BUILD_DIR, then every line never run: usage:
+coverage-report.py BUILD_DIR SOURCE_DIR.
 
 The library is built twice (the program's and the tests' seam build): the
 counts of a source line add up over every object that compiled it."""
@@ -32,6 +33,17 @@ with tempfile.TemporaryDirectory() as scratch:
                         key = (line["line_number"], i)
                         branches[name][key] = branches[name].get(key, 0) + branch["count"]
 
+def ranges(numbers):
+    """12, 13, 14, 20 as "12-14, 20"."""
+    out = []
+    for n in numbers:
+        if out and n == out[-1][1] + 1:
+            out[-1][1] = n
+        else:
+            out.append([n, n])
+    return ", ".join(f"{a}-{b}" if a != b else f"{a}" for a, b in out)
+
+
 total = [0, 0, 0, 0]
 print(f"{'file':48} {'lines':>14} {'branches':>14}  branches never taken (line)")
 for name in sorted(lines):
@@ -47,3 +59,8 @@ for name in sorted(lines):
     print(f"{name:48} {pct(hit, count):>14} {pct(taken, nbranch):>14}  {shown}")
 print(f"{'all of ' + source:48} {total[0]}/{total[1]} {100 * total[0] / max(total[1], 1):.0f}%"
       f"  {total[2]}/{total[3]} {100 * total[2] / max(total[3], 1):.0f}%")
+print("\nlines never run")
+for name in sorted(lines):
+    never = sorted(line for line, c in lines[name].items() if c == 0)
+    if never:
+        print(f"{name:48} {ranges(never)}")

@@ -7,14 +7,21 @@
 #include <unistd.h>
 
 extern "C" void __gcov_dump();
+extern "C" void __gcov_reset();
 
 namespace {
 // A run under a file-size limit would write its data only in part, and a
 // file cut short spoils the counts of every later run: such a run writes none.
-void dump() {
+bool dump() {
   rlimit size{};
-  if (::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY) return;
+  if (::getrlimit(RLIMIT_FSIZE, &size) == 0 && size.rlim_cur != RLIM_INFINITY) return false;
   __gcov_dump();
+  return true;
+}
+// A signal the process handles lets it go on: what it counts from here is
+// written at its end, added to what was written now, not lost, not twice.
+void dump_and_go_on() {
+  if (dump()) __gcov_reset();
 }
 }  // namespace
 
@@ -33,12 +40,12 @@ int __real_kill(pid_t pid, int signal_number);
   __real__Exit(status);
 }
 int __wrap_raise(int signal_number) {
-  dump();
+  dump_and_go_on();
   return __real_raise(signal_number);
 }
 int __wrap_kill(pid_t pid, int signal_number) {
   // Only a signal to this process (or its group) may end it.
-  if (pid == 0 || pid == ::getpid()) dump();
+  if (pid == 0 || pid == ::getpid()) dump_and_go_on();
   return __real_kill(pid, signal_number);
 }
 }
