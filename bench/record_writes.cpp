@@ -169,7 +169,8 @@ int main(int argc, char** argv) {
   const std::string reference = root + "/reference";
   const std::string program_dir = root + "/program";
   const std::string replay_dir = root + "/replay";
-  for (const std::string& d : {reference, program_dir, replay_dir}) std::filesystem::create_directory(d);
+  const std::string other_dir = root + "/other";  // the build with the other C++ runtime
+  for (const std::string& d : {reference, program_dir, replay_dir, other_dir}) std::filesystem::create_directory(d);
 
   timed_run({program}, reference);  // the bytes to replay, and a warm cache
   std::vector<double> program_times;
@@ -190,6 +191,10 @@ int main(int argc, char** argv) {
   }
   const long long program_instructions = instructions({program}, program_dir);
   const long long replay_instructions = instructions({self, "--replay", reference}, replay_dir);
+#ifdef ADEQUACY_OTHER_RUNTIME_PROGRAM
+  const long long other_instructions =
+      program_instructions > 0 ? instructions({ADEQUACY_OTHER_RUNTIME_PROGRAM}, other_dir) : -1;
+#endif
   const bool same = read_all(program_dir + "/ZAVPU.TXT") == read_all(replay_dir + "/ZAVPU.TXT") &&
                     read_all(program_dir + "/report.txt") == read_all(replay_dir + "/report.txt");
   std::filesystem::remove_all(root);
@@ -210,14 +215,9 @@ int main(int argc, char** argv) {
     std::printf("user-space instructions: not counted (valgrind is missing: tools/setup --bench)\n");
   }
 #ifdef ADEQUACY_OTHER_RUNTIME_PROGRAM
-  if (program_instructions > 0 && replay_instructions > 0) {
-    std::filesystem::create_directories(program_dir);
-    const long long other = instructions({ADEQUACY_OTHER_RUNTIME_PROGRAM}, program_dir);
-    std::filesystem::remove_all(root);
-    if (other > 0) {
-      std::printf("user-space instructions with %s: %lld, ratio %.2f\n", ADEQUACY_OTHER_RUNTIME, other,
-                  static_cast<double>(other) / static_cast<double>(replay_instructions));
-    }
+  if (other_instructions > 0 && replay_instructions > 0) {
+    std::printf("user-space instructions with %s: %lld, ratio %.2f\n", ADEQUACY_OTHER_RUNTIME, other_instructions,
+                static_cast<double>(other_instructions) / static_cast<double>(replay_instructions));
   }
 #endif
   return 0;

@@ -1,8 +1,9 @@
 # The Windows zip, as Windows users take a console tool: `cpack -G ZIP` in a
 # Windows build gives adequacy-<version>-win64.zip (or -win32.zip) holding
 # adequacy.exe, LICENSE.txt, README.txt and NOTICES.txt (the libraries the
-# program carries, from its link), with CR LF line ends in the texts. package/stage_windows.cmake sets every file's time to the last
-# commit's and its mode, so two builds of one commit give the same zip.
+# program carries, from its link), with CR LF line ends in the texts.
+# package/stage_windows.cmake sets every file's time to the last commit's
+# and its mode, so two builds of one commit give the same zip.
 install(TARGETS adequacy RUNTIME DESTINATION .)
 
 # The texts with CR LF line ends, as Notepad and every Windows tool read them.

@@ -190,13 +190,20 @@ int opens_failing_first(const char* path, int flags, mode_t mode) {
 }
 
 TEST_F(LoadFileOpenDeathTest, EachErrorOfTheOpenHasItsReport) {
+  // Run in the case's own folder, from "/" (the report names "/ZAVPU.TXT"),
+  // or from a folder whose path is too long for a report (it names the file
+  // as it opened it).
+  enum class Folder { own, root, too_deep };
   struct Case {
     int error;
     int opens;  // how many opens fail: the second is the read-only retry
     int status;
     const char* report;
+    Folder folder = Folder::own;
   } cases[] = {
       {ENOENT, 1, 29, "severe \\(29\\): file not found, unit 5, file /.*ZAVPU.TXT"},
+      {ENOENT, 1, 29, "file not found, unit 5, file /ZAVPU.TXT\r", Folder::root},
+      {ENOENT, 1, 29, "file not found, unit 5, file ZAVPU.TXT\r", Folder::too_deep},
       {ENOTDIR, 1, 29, "severe \\(29\\): file not found"},
       {EMFILE, 1, 30, "severe \\(30\\): open failure, unit 5"},
       {ENFILE, 1, 30, "severe \\(30\\): open failure"},
@@ -214,46 +221,28 @@ TEST_F(LoadFileOpenDeathTest, EachErrorOfTheOpenHasItsReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(std::strerror(c.error)) + ", " + std::to_string(c.opens) + " opens failing");
     begin();
+    std::string folder = c.folder == Folder::root ? "/" : directory;
+    while (c.folder == Folder::too_deep && folder.size() <= max_path) {
+      folder += "/" + std::string(60, 'd');
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    }
     sys.open = opens_failing_first;
     opens = 0;
     failing_opens = c.opens;
     failing_errno = c.error;
     EXPECT_EXIT(
         {
-          if (::chdir(directory.c_str()) != 0) ::_exit(99);
+          if (::chdir(folder.c_str()) != 0) ::_exit(99);
           textout::load_file().connect();
           textout::load_file().write_two_value(0.5f, 1425.0f);
           ::_exit(0);
         },
         ::testing::ExitedWithCode(c.status), c.report);
+    for (; c.folder == Folder::too_deep && folder.size() > directory.size(); folder.erase(folder.rfind('/'))) {
+      ::rmdir(folder.c_str());
+    }
     end();
   }
-}
-
-TEST_F(LoadFileOpenDeathTest, TheReportNamesTheFileFromTheRootAndByNameBeyondTheLongestPath) {
-  // A run from "/" names "/ZAVPU.TXT"; one from a folder whose path is too
-  // long for a report names the file as it opened it.
-  begin();
-  std::string deep = directory;
-  while (deep.size() <= max_path) {
-    deep += "/" + std::string(60, 'd');
-    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
-  }
-  sys.open = opens_failing_first;
-  for (const auto& [folder, named] : {std::pair<std::string, std::string>{"/", "/ZAVPU.TXT"}, {deep, "ZAVPU.TXT"}}) {
-    opens = 0;
-    failing_opens = 1;
-    failing_errno = ENOENT;
-    EXPECT_EXIT(
-        {
-          if (::chdir(folder.c_str()) != 0) ::_exit(99);
-          textout::load_file().connect();
-          ::_exit(0);
-        },
-        ::testing::ExitedWithCode(29), "file not found, unit 5, file " + named + "\r");
-  }
-  for (; deep.size() > directory.size(); deep.erase(deep.rfind('/'))) ::rmdir(deep.c_str());
-  end();
 }
 
 }  // namespace
