@@ -18,7 +18,7 @@ lines = collections.defaultdict(lambda: collections.defaultdict(int))   # file -
 branches = collections.defaultdict(dict)  # file -> (line, index) -> count
 with tempfile.TemporaryDirectory() as scratch:
     for directory, gcdas in objects.items():
-        out = subprocess.run(["gcov", "--json-format", "--stdout", "--branch-probabilities", *gcdas],
+        out = subprocess.run([os.environ.get("GCOV", "gcov"), "--json-format", "--stdout", "--branch-probabilities", *gcdas],
                              cwd=scratch, capture_output=True, text=True).stdout
         for document in out.splitlines():
             if not document.strip():
@@ -45,6 +45,7 @@ def ranges(numbers):
 
 
 total = [0, 0, 0, 0]
+folders = collections.defaultdict(lambda: [0, 0, 0, 0])  # folder -> the same four counts
 print(f"{'file':48} {'lines':>14} {'branches':>14}  branches never taken (line)")
 for name in sorted(lines):
     hit = sum(1 for c in lines[name].values() if c > 0)
@@ -53,12 +54,15 @@ for name in sorted(lines):
     nbranch = len(branches[name])
     never = sorted({line for (line, _), c in branches[name].items() if c == 0})
     total = [total[0] + hit, total[1] + count, total[2] + taken, total[3] + nbranch]
+    folder = folders[os.path.dirname(name)]
+    folder[:] = [folder[0] + hit, folder[1] + count, folder[2] + taken, folder[3] + nbranch]
     def pct(a, b):
         return f"{a}/{b} {100 * a / b:3.0f}%" if b else "-"
     shown = ", ".join(map(str, never[:12])) + (" ..." if len(never) > 12 else "")
     print(f"{name:48} {pct(hit, count):>14} {pct(taken, nbranch):>14}  {shown}")
-print(f"{'all of ' + source:48} {total[0]}/{total[1]} {100 * total[0] / max(total[1], 1):.0f}%"
-      f"  {total[2]}/{total[3]} {100 * total[2] / max(total[3], 1):.0f}%")
+for name, (hit, count, taken, nbranch) in [*sorted(f for f in folders.items() if f[0] != source), (source, total)]:
+    print(f"{'all of ' + name:48} {hit}/{count} {100 * hit / max(count, 1):.0f}%"
+          f"  {taken}/{nbranch} {100 * taken / max(nbranch, 1):.0f}%")
 print("\nlines never run")
 for name in sorted(lines):
     never = sorted(line for line, c in lines[name].items() if c == 0)
