@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/win32/fault.h"
 
 namespace adequacy::platform {
 
@@ -62,6 +63,7 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS* info) {
       !classify(*info->ExceptionRecord, *info->ContextRecord, kind)) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
+  win32::faulting_pc = reinterpret_cast<std::uintptr_t>(info->ExceptionRecord->ExceptionAddress);
   guard_handler(kind);
   CONTEXT& context = *info->ContextRecord;
 #if defined(_WIN64)

@@ -5,6 +5,7 @@
 
 #include "platform/frame_lookup.h"
 #include "platform/platform.h"
+#include "platform/win32/fault.h"
 #include "platform/win32/image_file.h"
 
 namespace adequacy::platform {
@@ -131,11 +132,12 @@ bool walk_stack(FrameVisitor visit, void* context) {
     const auto pc = reinterpret_cast<std::uintptr_t>(pcs[i]);
     if (pc == 0) break;
     const HMODULE module = module_of(pcs[i]);
-    // The return address is past the call: look up the call itself, where
-    // the linked image has it. A system library has no debug information
-    // here: its frames are listed all the same.
+    // A return address is past the call: look up the call itself, where
+    // the linked image has it; the faulting instruction is looked up where
+    // it is. A system library has no debug information here: its frames
+    // are listed all the same.
     const bool in_program = debug.state != nullptr && reinterpret_cast<std::uintptr_t>(module) == debug.loaded_at;
-    const std::uintptr_t linked = pc - 1 + debug.bias;
+    const std::uintptr_t linked = (pc == win32::faulting_pc ? pc : pc - 1) + debug.bias;
     if (!visit_frames_of(in_program ? debug.state : nullptr, pc, linked, image_of(module, image_names[i], max_image_name), visit,
                          context)) {
       return true;
