@@ -1,6 +1,7 @@
 // The outputs' Windows calls made to fail, one step at a time, through the
 // backend's table of calls: a line's write (at once, after part of it, with
-// every error kind the program maps), the first line's read of the older
+// every error kind the program maps, or taking nothing), the first line's
+// look at where it starts and what the file holds, its read of the older
 // bytes, its put-back and its cut, and the close. Each is checked for the
 // status it gives and the bytes the file holds after it. And the rules a
 // console write keeps: the cancel flag is down once it returns, and a console
@@ -27,11 +28,13 @@ using win32::sys;
 // What a test makes the calls do: the system's own but at the step it names.
 struct Script {
   int write_fails_at = 0;       // the n-th WriteFile fails (1 = the first), 0: none
-  DWORD write_error = 0;        // with this error
+  DWORD write_error = 0;        // with this error; 0: it succeeds, taking nothing
   DWORD write_takes = 0;        // the failing step's write takes these bytes first (then fails at the next)
   bool read_fails = false;      // ReadFile fails (the older bytes cannot be read)
   bool cut_fails = false;       // SetEndOfFile fails
   bool close_fails = false;     // CloseHandle fails
+  bool position_fails = false;  // the position cannot be told (SetFilePointerEx, FILE_CURRENT)
+  bool size_fails = false;      // GetFileSizeEx fails
   int writes = 0;
 };
 Script script;
@@ -47,6 +50,7 @@ BOOL WINAPI scripted_write(HANDLE h, LPCVOID bytes, DWORD size, LPDWORD written,
       return win32::system_calls.WriteFile(h, bytes, part, written, overlapped);
     }
     *written = 0;
+    if (script.write_error == 0) return TRUE;
     SetLastError(script.write_error);
     return FALSE;
   }
@@ -58,6 +62,20 @@ BOOL WINAPI scripted_read(HANDLE h, LPVOID bytes, DWORD size, LPDWORD read, LPOV
     return FALSE;
   }
   return win32::system_calls.ReadFile(h, bytes, size, read, overlapped);
+}
+BOOL WINAPI scripted_seek(HANDLE h, LARGE_INTEGER to, PLARGE_INTEGER at, DWORD method) {
+  if (script.position_fails && method == FILE_CURRENT) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return win32::system_calls.SetFilePointerEx(h, to, at, method);
+}
+BOOL WINAPI scripted_size(HANDLE h, PLARGE_INTEGER size) {
+  if (script.size_fails) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return win32::system_calls.GetFileSizeEx(h, size);
 }
 BOOL WINAPI scripted_cut(HANDLE h) {
   if (script.cut_fails) {
@@ -84,6 +102,8 @@ class Seam : public ::testing::Test {
     sys.ReadFile = scripted_read;
     sys.SetEndOfFile = scripted_cut;
     sys.CloseHandle = scripted_close;
+    sys.SetFilePointerEx = scripted_seek;
+    sys.GetFileSizeEx = scripted_size;
     wchar_t folder[MAX_PATH];
     ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
     path = std::wstring(folder) + L"adequacy-seam-test.txt";
@@ -130,6 +150,13 @@ TEST_F(Seam, EachStepOfTheFirstLineFailsWithItsErrorAndTheOlderFileStaysWhole) {
       {"the write, a broken pipe", {1, ERROR_BROKEN_PIPE}, ERROR_BROKEN_PIPE, older},
       {"the write, a device error", {1, ERROR_WRITE_FAULT}, ERROR_WRITE_FAULT, older},
       {"the write, aborted", {1, ERROR_OPERATION_ABORTED}, ERROR_OPERATION_ABORTED, older},
+      // A device that takes nothing and says it succeeded is no success,
+      // and is not offered the line for ever.
+      {"the write, taking nothing", {.write_fails_at = 1}, ERROR_WRITE_FAULT, older},
+      // Where the line would start, or what the file holds, cannot be told:
+      // nothing is written.
+      {"the position", {.position_fails = true}, ERROR_INVALID_PARAMETER, older},
+      {"the size", {.size_fails = true}, ERROR_INVALID_HANDLE, older},
       // Part of the line went out: what it overwrote is put back.
       {"the write after part of the line", {1, ERROR_DISK_FULL, 9}, ERROR_DISK_FULL, older},
       // The older bytes could not be read: nothing to put back, the part stays.
@@ -179,27 +206,48 @@ BOOL WINAPI console_mode(HANDLE, LPDWORD mode) {
   *mode = ENABLE_PROCESSED_OUTPUT;
   return TRUE;
 }
+// A character device that is no console (NUL).
+BOOL WINAPI no_console_mode(HANDLE, LPDWORD) {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
 std::vector<bool> flag_while_writing;
+DWORD watched_takes = 0;  // the next write takes only this much, 0: all
 BOOL WINAPI watched_write(HANDLE, LPCVOID, DWORD size, LPDWORD written, LPOVERLAPPED) {
   flag_while_writing.push_back(win32::waits_in_cancellable_write());
-  *written = size;
+  *written = watched_takes != 0 ? std::min(watched_takes, size) : size;
+  watched_takes = 0;
   return TRUE;
 }
 
-TEST_F(Seam, TheCancelFlagIsUpOnlyWhileALineWaitsInAConsoleWrite) {
+TEST_F(Seam, TheCancelFlagIsUpOnlyWhileALineWaitsInAConsoleWriteThatPutNothingOut) {
   sys.WriteFile = watched_write;
-  sys.GetConsoleMode = console_mode;
   const Handle handle{reinterpret_cast<std::intptr_t>(GetStdHandle(STD_OUTPUT_HANDLE))};
   flag_while_writing.clear();
-  sys.GetFileType = console_type;
   HeldLines lines{.handle = handle, .writers = Writers::shared};
-  ASSERT_TRUE(write_line_held(lines, second.data(), second.size()));
-  EXPECT_FALSE(win32::waits_in_cancellable_write());
-  // A later write to a disk file is never one an event may cancel.
-  sys.GetFileType = disk_type;
-  ASSERT_TRUE(write_line_held(lines, second.data(), second.size()));
-  EXPECT_FALSE(win32::waits_in_cancellable_write());
-  EXPECT_EQ(flag_while_writing, (std::vector<bool>{true, false}));
+  const struct Case {
+    const char* name;
+    DWORD(WINAPI* type)(HANDLE);
+    BOOL(WINAPI* mode)(HANDLE, LPDWORD);
+    DWORD takes;
+    std::vector<bool> flags;  // the flag during each write of the line
+  } cases[] = {
+      {"a console", console_type, console_mode, 0, {true}},
+      // Once part of the line is out, the rest goes out before any event.
+      {"a console that takes part of the line", console_type, console_mode, 5, {true, false}},
+      {"a device that is no console", console_type, no_console_mode, 0, {false}},
+      {"a disk file", disk_type, console_mode, 0, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys.GetFileType = c.type;
+    sys.GetConsoleMode = c.mode;
+    watched_takes = c.takes;
+    flag_while_writing.clear();
+    ASSERT_TRUE(write_line_held(lines, second.data(), second.size()));
+    EXPECT_FALSE(win32::waits_in_cancellable_write());
+    EXPECT_EQ(flag_while_writing, c.flags);
+  }
 }
 
 // A console write that an event's thread cancels: the event waits for the
@@ -254,6 +302,18 @@ TEST_F(Seam, AConsoleThatTakesPartOfATextIsGivenTheRestAndNothingTwice) {
   const std::string text = "severe (38): error during write, unit 6\r\n";
   ASSERT_TRUE(win32::write_console(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size()));
   EXPECT_EQ(shown, std::wstring(text.begin(), text.end()));
+}
+
+// A report to a standard error that is a console is shown as text, not
+// written as bytes.
+TEST_F(Seam, AReportToAConsoleIsShownAsItsText) {
+  sys.GetConsoleMode = console_mode;
+  sys.WriteConsoleW = console_taking_three;
+  shown.clear();
+  const std::string report = "adequacy: severe (38): error during write, unit 6\r\n";
+  write_standard_error(report.data(), report.size());
+  EXPECT_EQ(shown, std::wstring(report.begin(), report.end()));
+  EXPECT_EQ(script.writes, 0);
 }
 
 // A console that reports success and takes nothing: the text is refused,

@@ -174,6 +174,17 @@ void note_event(ConsoleEvent) { event_saw_line_whole = line_whole ? 1 : 0; }
 
 DWORD WINAPI deliver_control_c(void*) { return win32::on_console_control(CTRL_C_EVENT) ? 0 : 1; }
 
+// A log-off or a shut-down is the system's to handle (a console program
+// that is not the user's own window goes on running): no event of the run.
+TEST(Win32Events, LogOffAndShutDownAreLeftToTheSystem) {
+  event_saw_line_whole = -1;
+  start_console_events(note_event);
+  EXPECT_FALSE(win32::on_console_control(CTRL_LOGOFF_EVENT));
+  EXPECT_FALSE(win32::on_console_control(CTRL_SHUTDOWN_EVENT));
+  SetConsoleCtrlHandler(win32::on_console_control, FALSE);
+  EXPECT_EQ(event_saw_line_whole, -1);
+}
+
 DWORD WINAPI read_part_then_raise_event(void* argument) {
   auto& reader = *static_cast<PipeReader*>(argument);
   char bytes[4096];

@@ -9,7 +9,6 @@
 namespace adequacy::platform::win32 {
 
 std::size_t console_text(const char* bytes, std::size_t size, wchar_t* out, std::size_t capacity) {
-  if (size == 0) return 0;
   const int count = MultiByteToWideChar(CP_ACP, 0, bytes, static_cast<int>(size), out, static_cast<int>(capacity));
   return count > 0 ? static_cast<std::size_t>(count) : 0;
 }

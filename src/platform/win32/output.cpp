@@ -150,20 +150,24 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
   // A failed line is taken back, and what it overwrote put back, only on a
   // file the program writes alone; on a shared one it stays as far as it got.
   const bool own = writers == Writers::program_alone;
+  // Where the line starts or what the file holds cannot be told: nothing is
+  // written, rather than a line that may leave older content showing
+  // through after it, or a take-back that cuts what it cannot see.
   const LONGLONG start = position_of(h);
   LARGE_INTEGER old_size{};
+  if (start < 0 || !win32::sys.GetFileSizeEx(h, &old_size)) return error_of(GetLastError());
   // The older bytes the line will overwrite, to put back if it fails. A
   // handle without read access cannot give them: nothing to put back then.
   char saved[128];
   DWORD saved_count = 0;
-  if (own && start >= 0 && win32::sys.GetFileSizeEx(h, &old_size) && start < old_size.QuadPart) {
+  if (own && start < old_size.QuadPart) {
     const DWORD wanted = static_cast<DWORD>(std::min(size, sizeof saved));
     if (!win32::sys.ReadFile(h, saved, wanted, &saved_count, nullptr)) saved_count = 0;
     seek(h, start);
   }
   const Outcome outcome = write_all(h, bytes, static_cast<DWORD>(size), Wait::completes);
   if (outcome.reason != 0) {
-    if (own && start >= 0) take_back(h, start, old_size.QuadPart, saved, saved_count, outcome.taken);
+    if (own) take_back(h, start, old_size.QuadPart, saved, saved_count, outcome.taken);
     return error_of(outcome.reason);
   }
   // Whatever the file held after the line is gone.
