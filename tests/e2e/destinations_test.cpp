@@ -385,7 +385,7 @@ TEST_F(Destination, AnAppendOnlyLogTakesTheReport) {
   ChildOptions o = options();
   o.argv = {"/bin/sh", "-c", "exec \"$0\" >> log", program};
   const ChildResult result = run_child(o);
-  std::system(("chattr -a '" + log + "'").c_str());
+  EXPECT_EQ(std::system(("chattr -a '" + log + "'").c_str()), 0);
 
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_EQ(result.err, "");

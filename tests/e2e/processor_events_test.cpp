@@ -22,6 +22,23 @@ void PrintTo(const Event& value, std::ostream* out) { *out << value.alteration; 
 
 class ProcessorEvent : public ::testing::TestWithParam<Event> {};
 
+TEST(ProcessorEventImage, TheProgramIsNamedByItsFileNotByTheNameItsParentGaveIt) {
+  const std::string directory = make_temp_directory();
+  ChildOptions options;
+  options.program = altered_program;
+  options.argv = {"a name of the parent's", "bounds"};
+  options.directory = directory;
+  const ChildResult result = run_child(options);
+  remove_tree(directory);
+
+  EXPECT_EQ(result.exit_status, 161);
+  const std::vector<std::string> lines = lines_of(result.err);
+  ASSERT_GE(lines.size(), 3u) << result.err;
+  Frame first;
+  ASSERT_TRUE(parse_frame(lines[2], first)) << lines[2];
+  EXPECT_EQ(first.image, "altered_study");
+}
+
 TEST_P(ProcessorEvent, ReportTracebackFromTheFaultingStatementAndStatus) {
   const Event& event = GetParam();
   const std::string directory = make_temp_directory();

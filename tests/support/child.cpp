@@ -159,7 +159,7 @@ ChildResult run_child(const ChildOptions& options) {
       const rlimit limit{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
       if (::setrlimit(resource, &limit) != 0) child_fails("setrlimit");
     }
-    ::execv(argv[0], argv.data());
+    ::execv(options.program.empty() ? argv[0] : options.program.c_str(), argv.data());
     child_fails("exec");
   }
 

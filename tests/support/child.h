@@ -19,6 +19,7 @@ enum class StandardError { pipe, closed, file, descriptor };
 
 struct ChildOptions {
   std::vector<std::string> argv;
+  std::string program;              // the file run, when argv[0] is another name (exec -a)
   std::string directory;
   StandardOutput output = StandardOutput::pipe;
   std::string output_file;          // for StandardOutput::file

@@ -99,14 +99,15 @@ bool in_program(std::uintptr_t pc) {
 }
 
 const char* image_of(std::uintptr_t pc) {
+  // The program is named by the file it was started from, static or not (a
+  // static one has no dynamic symbol table to ask), never by the argv[0]
+  // its parent chose. Linux always tells that file.
+  const char* started_as = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
+  if (started_as != nullptr && in_program(pc)) return base_name(started_as);
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(pc), &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] != '\0') {
     return base_name(info.dli_fname);
   }
-  // A static program has no dynamic symbol table to ask: it is named by the
-  // path it was started with.
-  const char* started_as = reinterpret_cast<const char*>(::getauxval(AT_EXECFN));
-  if (started_as != nullptr && in_program(pc)) return base_name(started_as);
   return nullptr;
 }
 
