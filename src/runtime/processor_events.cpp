@@ -14,10 +14,7 @@ std::atomic<std::int32_t> underflows{0};
 std::atomic<std::uint32_t> exit_status_saved{0};
 constexpr std::uint32_t underflow_exit_status = 0x8000004Au;
 
-[[noreturn]] void raise_severe(ConditionCode code) {
-  report_condition(code, {}, Traceback::from_faulting_statement);
-  platform::end_process(code.value);
-}
+[[noreturn]] void raise_severe(ConditionCode code) { report_severe(code, {}, Traceback::from_faulting_statement); }
 }  // namespace
 
 // Kept out of line: the checks stay small where they are inlined, and the

@@ -13,7 +13,7 @@ const char* severity_word(Severity severity) {
   switch (severity) {
     case Severity::info: return "info";
     case Severity::error: return "error";
-    case Severity::severe: return "severe";
+    case Severity::severe: break;
   }
   return "severe";
 }

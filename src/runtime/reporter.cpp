@@ -40,17 +40,24 @@ void report_condition(ConditionCode code, ReportArguments arguments) {
 }
 
 void report_condition(ConditionCode code, ReportArguments arguments, Traceback traceback) {
+  if (code.severity() == Severity::severe) report_severe(code, arguments, traceback);
   take_turn(code);
-  if (code.severity() != Severity::severe && !ending_here()) {
-    // A report that does not end the run: a console event (on Windows from
-    // a thread of its own) waits until it is written, so two reports never
-    // share the stream.
-    const platform::ConsoleEventsHeld held;
+  if (ending_here()) {
+    // A report of the ending under way (a floating underflow's), whose
+    // claim holds the events already.
     assemble_and_write(code, arguments, traceback);
     return;
   }
+  // A report that does not end the run: a console event (on Windows from a
+  // thread of its own) waits until it is written, so two reports never
+  // share the stream.
+  const platform::ConsoleEventsHeld held;
   assemble_and_write(code, arguments, traceback);
-  if (code.severity() != Severity::severe) return;
+}
+
+void report_severe(ConditionCode code, ReportArguments arguments, Traceback traceback) {
+  take_turn(code);
+  assemble_and_write(code, arguments, traceback);
   exit_sequence();
   platform::end_process(code.value);
 }
@@ -80,8 +87,7 @@ void report_io_failure(ConditionCode code, std::int32_t unit, const char* file_n
     }
     platform::write_standard_error(system_error_line.data(), system_error_line.size());
   }
-  report_condition(code, {unit, file_name});
-  platform::end_process(code.value);
+  report_severe(code, {unit, file_name}, Traceback::from_reporter);
 }
 
 }  // namespace adequacy::runtime

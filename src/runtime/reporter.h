@@ -19,6 +19,8 @@ enum class Traceback { none, from_reporter, from_faulting_statement };
 void report_condition(ConditionCode code, ReportArguments arguments = {});
 // The same with an explicit traceback choice (the processor events).
 void report_condition(ConditionCode code, ReportArguments arguments, Traceback traceback);
+// A severe code's report, which ends the run.
+[[noreturn]] void report_severe(ConditionCode code, ReportArguments arguments, Traceback traceback);
 
 // A failed output operation: the system's text for `error` first, when there
 // is one, then the report of `code` for the unit and file.
