@@ -29,7 +29,9 @@ with tempfile.TemporaryDirectory() as scratch:
                     continue
                 for line in f["lines"]:
                     lines[name][line["line_number"]] += line["count"]
-                    for i, branch in enumerate(line.get("branches", [])):
+                    # An exception edge (a call that may throw) is no branch of the code's own.
+                    kept = [b for b in line.get("branches", []) if not b.get("throw")]
+                    for i, branch in enumerate(kept):
                         key = (line["line_number"], i)
                         branches[name][key] = branches[name].get(key, 0) + branch["count"]
 
