@@ -143,6 +143,8 @@ TEST_F(Seam, EachStepOfTheFirstLineFailsWithItsErrorAndTheOlderFileStaysWhole) {
     Script script;
     DWORD status;          // the line's error, 0 for none
     std::string after;     // the file's bytes after the line and the close
+    Writers writers = Writers::program_alone;
+    std::string before = older;  // the file's bytes before the line
   } cases[] = {
       {"the write, disk full", {1, ERROR_DISK_FULL}, ERROR_DISK_FULL, older},
       {"the write, handle disk full", {1, ERROR_HANDLE_DISK_FULL}, ERROR_HANDLE_DISK_FULL, older},
@@ -159,6 +161,11 @@ TEST_F(Seam, EachStepOfTheFirstLineFailsWithItsErrorAndTheOlderFileStaysWhole) {
       {"the size", {.size_fails = true}, ERROR_INVALID_HANDLE, older},
       // Part of the line went out: what it overwrote is put back.
       {"the write after part of the line", {1, ERROR_DISK_FULL, 9}, ERROR_DISK_FULL, older},
+      // On a file others write too, the part stays, past the file's end too.
+      {"the write after part of the line, on a shared file", {1, ERROR_DISK_FULL, 9}, ERROR_DISK_FULL,
+       first.substr(0, 9) + older.substr(9), Writers::shared},
+      {"the write after part of the line, on a shared empty file", {1, ERROR_DISK_FULL, 9}, ERROR_DISK_FULL,
+       first.substr(0, 9), Writers::shared, ""},
       // The older bytes could not be read: nothing to put back, the part stays.
       {"the read of the older bytes, then the write after part", {1, ERROR_DISK_FULL, 9, true}, ERROR_DISK_FULL,
        first.substr(0, 9) + older.substr(9)},
@@ -168,10 +175,10 @@ TEST_F(Seam, EachStepOfTheFirstLineFailsWithItsErrorAndTheOlderFileStaysWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     script = c.script;
-    const HANDLE h = file_holding(older);
+    const HANDLE h = file_holding(c.before);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     const Status status =
-        write_first_line(Handle{reinterpret_cast<std::intptr_t>(h)}, first.data(), first.size(), Writers::program_alone);
+        write_first_line(Handle{reinterpret_cast<std::intptr_t>(h)}, first.data(), first.size(), c.writers);
     script = Script{};
     win32::system_calls.CloseHandle(h);
     EXPECT_EQ(status ? status->code : 0u, c.status);
@@ -180,13 +187,28 @@ TEST_F(Seam, EachStepOfTheFirstLineFailsWithItsErrorAndTheOlderFileStaysWhole) {
 }
 
 TEST_F(Seam, ALaterLineThatFailsIsTakenBackAndTheCloseTellsItsOwnFailure) {
-  for (const DWORD takes : {0u, 5u}) {
-    SCOPED_TRACE(takes);
+  const struct Case {
+    const char* name;
+    DWORD takes;  // the part of the line that went out before the failure
+    Writers writers;
+    bool position_fails;
+    std::string after;  // the file's bytes after the line and the close
+  } cases[] = {
+      {"nothing out", 0, Writers::program_alone, false, first},
+      {"part of the line out", 5, Writers::program_alone, false, first},
+      // Where the part went cannot be told, or others write the file too:
+      // the part stays.
+      {"part of the line out, its position unknown", 5, Writers::program_alone, true, first + second.substr(0, 5)},
+      {"part of the line out, on a shared file", 5, Writers::shared, false, first + second.substr(0, 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     const HANDLE h = file_holding("");
     const Handle handle{reinterpret_cast<std::intptr_t>(h)};
-    ASSERT_FALSE(write_first_line(handle, first.data(), first.size(), Writers::program_alone).has_value());
-    script = Script{1, ERROR_DISK_FULL, takes};
-    HeldLines lines{.handle = handle, .writers = Writers::program_alone};
+    ASSERT_FALSE(write_first_line(handle, first.data(), first.size(), c.writers).has_value());
+    script = Script{1, ERROR_DISK_FULL, c.takes};
+    script.position_fails = c.position_fails;
+    HeldLines lines{.handle = handle, .writers = c.writers};
     EXPECT_FALSE(write_line_held(lines, second.data(), second.size()));
     EXPECT_EQ(lines.failure.code, static_cast<std::uint32_t>(ERROR_DISK_FULL));
     script = Script{};
@@ -194,8 +216,7 @@ TEST_F(Seam, ALaterLineThatFailsIsTakenBackAndTheCloseTellsItsOwnFailure) {
     const Status closed = close(handle);
     script = Script{};
     EXPECT_EQ(closed ? closed->code : 0u, static_cast<std::uint32_t>(ERROR_HANDLE_DISK_FULL));
-    // The file ends with the whole first line, and nothing of the second.
-    EXPECT_EQ(contents(), first);
+    EXPECT_EQ(contents(), c.after);
   }
 }
 

@@ -59,6 +59,7 @@ TEST_F(Win32File, TheFirstLineCutsAFileButNeverOneOpenedForAppending) {
   } cases[] = {
       {"read and write", GENERIC_READ | GENERIC_WRITE, false, line},
       {"write", GENERIC_WRITE, false, line},
+      {"write data alone", FILE_WRITE_DATA | SYNCHRONIZE, false, line},
       {"append alone", FILE_APPEND_DATA | SYNCHRONIZE, true, older + line},
   };
   for (const auto& c : cases) {
