@@ -45,8 +45,11 @@ struct Scenario {
 
 Scenario scenario;
 // In place of an event: standard error refuses every write (a pipe whose
-// reader is gone).
+// reader is gone); or the failing write's error is one the system has no
+// text for (an application's own code).
 constexpr DWORD report_refused = 100;
+constexpr DWORD textless_failure = 101;
+constexpr DWORD textless_code = 0x20000001;
 int calls_seen[static_cast<int>(Call::kinds)];
 int load_writes = 0;
 // The load file's third record is the one that fails: 8 bytes, then a full
@@ -68,7 +71,7 @@ DWORD WINAPI deliver(void* control) {
 // call goes on once the event waits for the events the study holds, or has
 // had its time to run where they are not held.
 void at(Call call) {
-  if (scenario.event == report_refused) return;
+  if (scenario.event == report_refused || scenario.event == textless_failure) return;
   if (call != scenario.call || ++calls_seen[static_cast<int>(call)] != scenario.occurrence) return;
   CreateThread(nullptr, 0, deliver, reinterpret_cast<void*>(static_cast<std::uintptr_t>(scenario.event)), 0, nullptr);
   for (int waited = 0; waited < 300 && !platform::win32::an_event_waits(); ++waited) Sleep(1);
@@ -93,7 +96,7 @@ BOOL WINAPI seam_write(HANDLE h, LPCVOID bytes, DWORD size, LPDWORD written, LPO
   if (load_writes == failing_write) {
     at(Call::line_write);
     *written = 0;
-    SetLastError(ERROR_DISK_FULL);
+    SetLastError(scenario.event == textless_failure ? textless_code : ERROR_DISK_FULL);
     return FALSE;
   }
   const BOOL wrote = system_calls.WriteFile(h, bytes, size, written, overlapped);
@@ -265,6 +268,18 @@ TEST(EndingThroughTheCalls, EveryEventAtEveryCallEndsAsTheContractSays) {
     EXPECT_EQ(o.file, record + record) << "the load file";
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, ending == Ending::severe_report ? 0xC0000026u : ending == Ending::control_c ? 0xC000013Au : 0u);
+  }
+  {
+    // An error the system has no text for: its number stands for the text,
+    // with no line end of its own, before the report.
+    SCOPED_TRACE("a failed write whose error has no text");
+    const Outcome o = run({Ending::severe_report, Call::line_write, 1, textless_failure});
+    EXPECT_EQ(o.status, 0xC0000026u);
+    EXPECT_EQ(o.err.rfind("adequacy: FormatMessage failed for sysmem message number 536870913"
+                          "adequacy: severe (38): error during write, unit 5, file ",
+                          0),
+              0u)
+        << o.err;
   }
   for (const DWORD event : {DWORD{CTRL_C_EVENT}, DWORD{CTRL_BREAK_EVENT}, DWORD{CTRL_CLOSE_EVENT}}) {
     for (const Case& c : steps) {
