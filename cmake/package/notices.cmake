@@ -5,8 +5,6 @@
 # copyright file by tools/package-check:
 #   cmake -DMAP=build/adequacy.map -DCOPYRIGHT=FILE -P cmake/package/notices.cmake
 
-cmake_policy(SET CMP0057 NEW)  # if(IN_LIST), also where cpack runs this
-
 # adequacy_required_notices(MAP OUT): the texts of the notices, in the
 # table's order, each once.
 function(adequacy_required_notices map out)
@@ -48,7 +46,10 @@ function(adequacy_required_notices map out)
   set(_texts)
   foreach(_row IN LISTS _rows)
     string(REGEX MATCH "([^ ]+)$" _notice "${_row}")
-    if(_notice IN_LIST _notices AND NOT _notice IN_LIST _done)
+    # list(FIND), not if(IN_LIST): cpack runs this under no policy of its own.
+    list(FIND _notices "${_notice}" _wanted)
+    list(FIND _done "${_notice}" _seen)
+    if(_wanted GREATER -1 AND _seen EQUAL -1)
       list(APPEND _done "${_notice}")
       if(_notice MATCHES "^@(.*)")
         file(READ "${CMAKE_MATCH_1}" _text)
