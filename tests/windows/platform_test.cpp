@@ -247,6 +247,11 @@ TEST(Win32CodePages, EachShowsWhatItsOwnMappingMakesPrintable) {
       {"a double-byte code page", 932, "\x93\xFA\x96\x7B\xB1", "\x93\xFA\x96\x7B\xB1"},
       {"a lead byte without its trail", 932, "a\x93", "a\\223"},
       {"controls in every code page", 1252, "a\nb\033", "a\\012b\\033"},
+      // UTF-8 (a system set to it, Windows 10's beta option): whole
+      // characters shown, a C1 control (U+0085) escaped.
+      {"the UTF-8 code page", CP_UTF8, "caf\xC3\xA9 \xC2\x85", "caf\xC3\xA9 \\302\\205"},
+      // A code page the system does not know: plain ASCII.
+      {"an unknown code page", 12345, "caf\xE9", "caf\\351"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
