@@ -191,9 +191,9 @@ int opens_failing_first(const char* path, int flags, mode_t mode) {
 
 TEST_F(LoadFileOpenDeathTest, EachErrorOfTheOpenHasItsReport) {
   // Run in the case's own folder, from "/" (the report names "/ZAVPU.TXT"),
-  // or from a folder whose path is too long for a report (it names the file
-  // as it opened it).
-  enum class Folder { own, root, too_deep };
+  // or from a folder whose path, or the file's path in it, is too long for
+  // a report (it names the file as it opened it).
+  enum class Folder { own, root, too_deep, too_deep_for_the_name };
   struct Case {
     int error;
     int opens;  // how many opens fail: the second is the read-only retry
@@ -204,6 +204,7 @@ TEST_F(LoadFileOpenDeathTest, EachErrorOfTheOpenHasItsReport) {
       {ENOENT, 1, 29, "severe \\(29\\): file not found, unit 5, file /.*ZAVPU.TXT"},
       {ENOENT, 1, 29, "file not found, unit 5, file /ZAVPU.TXT\r", Folder::root},
       {ENOENT, 1, 29, "file not found, unit 5, file ZAVPU.TXT\r", Folder::too_deep},
+      {ENOENT, 1, 29, "file not found, unit 5, file ZAVPU.TXT\r", Folder::too_deep_for_the_name},
       {ENOTDIR, 1, 29, "severe \\(29\\): file not found"},
       {EMFILE, 1, 30, "severe \\(30\\): open failure, unit 5"},
       {ENFILE, 1, 30, "severe \\(30\\): open failure"},
@@ -226,6 +227,16 @@ TEST_F(LoadFileOpenDeathTest, EachErrorOfTheOpenHasItsReport) {
       folder += "/" + std::string(60, 'd');
       ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     }
+    if (c.folder == Folder::too_deep_for_the_name) {
+      // The folder's path fits, 5 short of the limit; "/ZAVPU.TXT" after it does not.
+      while (folder.size() + 61 < max_path - 5) {
+        folder += "/" + std::string(60, 'd');
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+      }
+      folder += "/" + std::string(max_path - 5 - folder.size() - 1, 'e');
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+      ASSERT_EQ(folder.size(), max_path - 5);
+    }
     sys.open = opens_failing_first;
     opens = 0;
     failing_opens = c.opens;
@@ -238,7 +249,8 @@ TEST_F(LoadFileOpenDeathTest, EachErrorOfTheOpenHasItsReport) {
           ::_exit(0);
         },
         ::testing::ExitedWithCode(c.status), c.report);
-    for (; c.folder == Folder::too_deep && folder.size() > directory.size(); folder.erase(folder.rfind('/'))) {
+    const bool deep = c.folder == Folder::too_deep || c.folder == Folder::too_deep_for_the_name;
+    for (; deep && folder.size() > directory.size(); folder.erase(folder.rfind('/'))) {
       ::rmdir(folder.c_str());
     }
     end();
