@@ -331,8 +331,14 @@ TEST_F(Seam, AReportToAConsoleIsShownAsItsText) {
   sys.GetConsoleMode = console_mode;
   sys.WriteConsoleW = console_taking_three;
   shown.clear();
+  // A standard error of its own: the one the tests were given may be none.
+  const HANDLE saved = GetStdHandle(STD_ERROR_HANDLE);
+  const HANDLE h = file_holding("");
+  ASSERT_TRUE(SetStdHandle(STD_ERROR_HANDLE, h));
   const std::string report = "adequacy: severe (38): error during write, unit 6\r\n";
   write_standard_error(report.data(), report.size());
+  SetStdHandle(STD_ERROR_HANDLE, saved);
+  win32::system_calls.CloseHandle(h);
   EXPECT_EQ(shown, std::wstring(report.begin(), report.end()));
   EXPECT_EQ(script.writes, 0);
 }
