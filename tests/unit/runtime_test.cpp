@@ -151,6 +151,7 @@ TEST(Escaping, WhatTheCharacterSetCannotShowIsEscapedAndTheRestStays) {
       {"noncharacters U+FFFF and U+FDD0", "\xEF\xBF\xBF\xEF\xB7\x90", utf8, "\\357\\277\\277\\357\\267\\220"},
       {"a noncharacter of plane 1, U+1FFFE", "\xF0\x9F\xBF\xBE", utf8, "\\360\\237\\277\\276"},
       {"a tag character, U+E0041", "\xF3\xA0\x81\x81", utf8, "\\363\\240\\201\\201"},
+      {"past every hidden range: U+F0000, of private use", "\xF3\xB0\x80\x80", utf8, "\xF3\xB0\x80\x80"},
       {"signs next to the hidden ones stay: U+2027, U+202F, U+FFFD", "\xE2\x80\xA7\xE2\x80\xAF\xEF\xBF\xBD", utf8,
        "\xE2\x80\xA7\xE2\x80\xAF\xEF\xBF\xBD"},
       {"the C locale shows no byte above 0x7F, as ls -b", "caf\xE9 \x9D", c_locale, "caf\\351 \\235"},
