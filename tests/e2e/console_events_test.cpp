@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "report.h"
+#include "../support/waits.h"
 
 namespace adequacy::testing {
 namespace {
@@ -35,7 +36,7 @@ TEST_P(ConsoleEventMidRun, ReportStatusAndACompleteLastLine) {
   options.marker = notice_and_rates;
   options.at_marker = [&](int pid) {
     const std::string path = directory + "/ZAVPU.TXT";
-    for (int i = 0; i < 2000 && std::filesystem::file_size(path) == 0; ++i) ::usleep(1000);
+    wait_for_bytes(pid, path);
     ::kill(pid, event.signal);
   };
   const ChildResult result = run_child(options);

@@ -17,6 +17,7 @@
 
 #include "report.h"
 #include "run_directory.h"
+#include "../support/waits.h"
 
 namespace adequacy::testing {
 namespace {
@@ -132,7 +133,7 @@ TEST_P(LoadFileFifo, WaitsForItsReader) {
     // Nothing is printed before the load file is open: the run waits in the
     // open, where the signal finds it.
     o.while_stalled = [&](int pid) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      wait_until_sleeping(pid);
       ::kill(pid, c.signal);
     };
   }
@@ -237,7 +238,8 @@ TEST_F(Destination, ReportToADeviceOpenedForReadingAndWriting) {
 // --- Appending on a full disk -------------------------------------------------
 
 TEST_F(Destination, AppendedReportOnAFullDiskIsNeverCut) {
-  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+  const std::string why = private_mounts_unavailable();
+  if (!why.empty()) GTEST_SKIP() << "a small file system needs a mount namespace of its own: " << why;
   // "adequacy >> log" where the log's file system has room for a part of the
   // first line only: a tmpfs of one page, 4070 bytes used, in a mount
   // namespace of its own. The 37-byte notice crosses into a page that cannot

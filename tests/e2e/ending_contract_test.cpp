@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "../support/locales.h"
+#include "../support/waits.h"
 #include "report.h"
 #include "run_directory.h"
 
@@ -20,22 +21,6 @@ namespace adequacy::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// True once `pid` sleeps in a write to a pipe nobody reads (or after 5 s).
-void wait_until_blocked_in_a_pipe(int pid) {
-  for (int i = 0; i < 500; ++i) {
-    if (read_file("/proc/" + std::to_string(pid) + "/wchan").find("pipe_write") != std::string::npos) return;
-    std::this_thread::sleep_for(10ms);
-  }
-}
-
-void wait_for_records(const std::string& path) {
-  for (int i = 0; i < 2000; ++i) {
-    std::error_code error;
-    if (std::filesystem::file_size(path, error) > 0 && !error) return;
-    std::this_thread::sleep_for(1ms);
-  }
-}
 
 class Streams : public InRunDirectory {};
 
@@ -69,16 +54,17 @@ TEST_P(ClaimedEnding, KeepsItsReportAndStatus) {
   o.stall_error = true;
   o.while_stalled = [&](int pid) {
     if (c.control_c_first) {
-      wait_for_records(path());
+      wait_for_bytes(pid, path());
       ::kill(pid, SIGINT);
     }
-    wait_until_blocked_in_a_pipe(pid);
+    // The first report waits on the stalled pipe: the ending is claimed.
+    ASSERT_TRUE(wait_until_blocked_in_a_pipe(pid)) << "ended before its report waited";
     if (c.second_code == 0) {
       ::kill(pid, c.second_signal);
     } else {
       ASSERT_TRUE(queue_signal(pid, c.second_signal, c.second_code));
     }
-    std::this_thread::sleep_for(200ms);
+    wait_until_taken(pid, c.second_signal);
   };
   const ChildResult result = run_child(o);
 
@@ -121,9 +107,10 @@ TEST_F(Streams, AControlCWhileTheFirstLineWaitsOnAStalledPipeIsServedAtOnce) {
   ChildOptions o = options();
   o.stall_output = true;
   o.while_stalled = [](int pid) {
-    wait_until_blocked_in_a_pipe(pid);
+    ASSERT_TRUE(wait_until_blocked_in_a_pipe(pid));
     ::kill(pid, SIGINT);
-    std::this_thread::sleep_for(300ms);
+    // Nothing is read until the run has ended: it must end without the line.
+    wait_until_ended(pid);
   };
   const ChildResult result = run_child(o);
   EXPECT_EQ(result.signal, SIGINT) << "exit status " << result.exit_status;
@@ -147,7 +134,7 @@ TEST_P(QueuedFaultSignal, IsARequestToEndNeverAFault) {
   ChildOptions o = options();
   o.marker = notice_and_rates;
   o.at_marker = [&](int pid) {
-    wait_for_records(path());
+    wait_for_bytes(pid, path());
     std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(queue_signal(pid, GetParam().signal, GetParam().code));
   };
@@ -188,7 +175,9 @@ TEST_F(Streams, ASharedLogIsNeverCutUnderAnotherWriter) {
       std::atomic<bool> done{false};
       bool wrote = false;
       std::thread writer([&] {
-        while (!done) {
+        // One last look after the run has ended: its growth is never missed.
+        for (bool last = false; !last;) {
+          last = done;
           struct stat info {};
           if (::stat(log.c_str(), &info) == 0 && info.st_size > static_cast<off_t>(c.before.size())) {
             const int fd = ::open(log.c_str(), O_WRONLY | O_APPEND);
@@ -202,7 +191,6 @@ TEST_F(Streams, ASharedLogIsNeverCutUnderAnotherWriter) {
       o.argv = {"/bin/sh", "-c", std::string("exec \"$0\" ") + c.redirection + " log", program};
       o.file_size_limit = static_cast<long>(c.before.size()) + 10;
       const ChildResult result = run_child(o);
-      std::this_thread::sleep_for(5ms);
       done = true;
       writer.join();
       EXPECT_EQ(result.exit_status, 38) << result.err;
@@ -224,7 +212,7 @@ TEST_F(Streams, AFullNonBlockingStandardOutputIsWaitedOn) {
   ChildOptions o = options();
   o.stall_output = true;
   o.nonblocking_pipes = true;
-  o.while_stalled = [](int) { std::this_thread::sleep_for(300ms); };
+  o.while_stalled = [](int pid) { wait_until_sleeping(pid); };
   const ChildResult result = run_child(o);
   EXPECT_EQ(result.exit_status, 0);
   EXPECT_EQ(result.err, "");
@@ -236,7 +224,7 @@ TEST_F(Streams, AFullNonBlockingStandardErrorStillTakesTheWholeReport) {
   ChildOptions o = options();
   o.stall_error = true;
   o.nonblocking_pipes = true;
-  o.while_stalled = [](int) { std::this_thread::sleep_for(300ms); };
+  o.while_stalled = [](int pid) { wait_until_sleeping(pid); };
   const ChildResult result = run_child(o);
   EXPECT_EQ(result.exit_status, 38);
   const std::vector<std::string> lines = lines_of(result.err);

@@ -9,6 +9,7 @@
 
 #include "report.h"
 #include "run_directory.h"
+#include "../support/waits.h"
 
 namespace adequacy::testing {
 namespace {
@@ -25,7 +26,7 @@ class EndingSignal : public InRunDirectory {
     ChildOptions o = options();
     o.marker = notice_and_rates;
     o.at_marker = [&](int pid) {
-      for (int i = 0; i < 2000 && std::filesystem::file_size(path()) == 0; ++i) ::usleep(1000);
+      wait_for_bytes(pid, path());
       ::usleep(delay_us);
       ::kill(pid, signal_number);
     };

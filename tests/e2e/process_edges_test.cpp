@@ -319,7 +319,8 @@ void PrintTo(const NoDevNullCase& value, std::ostream* out) { *out << value.name
 class WithoutDevNull : public ProcessEdge, public ::testing::WithParamInterface<NoDevNullCase> {};
 
 TEST_P(WithoutDevNull, AClosedStreamIsStillHeld) {
-  if (::geteuid() != 0) GTEST_SKIP() << "an empty /dev needs a mount namespace of its own";
+  const std::string why = private_mounts_unavailable();
+  if (!why.empty()) GTEST_SKIP() << "an empty /dev needs a mount namespace of its own: " << why;
   const NoDevNullCase& c = GetParam();
   write_file(path(), old_content);
   ChildOptions o = options();

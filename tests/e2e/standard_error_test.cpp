@@ -11,6 +11,7 @@
 
 #include "report.h"
 #include "run_directory.h"
+#include "../support/waits.h"
 
 namespace adequacy::testing {
 namespace {
@@ -128,18 +129,10 @@ TEST_F(OutsideText, AReportInterruptedOnAStalledTerminalArrivesWhole) {
     received.append(buffer, static_cast<std::size_t>(n));
     return true;
   };
-  // The process's state: 'S' while its write waits, 'Z' once it has ended.
-  auto state_of = [](int pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
-    const std::size_t paren = stat.rfind(')');
-    return paren == std::string::npos || paren + 2 >= stat.size() ? 'Z' : stat[paren + 2];
-  };
   o.at_marker = [&](int pid) {
     ::close(terminal);
     for (int i = 0; i < 200; ++i) {
-      char state = 'R';
-      for (int wait = 0; wait < 400 && (state = state_of(pid)) != 'S' && state != 'Z'; ++wait) ::usleep(5000);
-      if (state == 'Z') break;
+      if (!wait_until_sleeping(pid)) break;
       // Room for part of the report; the write takes it and waits again.
       read_some(50, 256);
       ::usleep(10000);

@@ -149,7 +149,10 @@ class DegradedEnvironment : public ::testing::TestWithParam<Environment> {};
 TEST_P(DegradedEnvironment, TheFramesAreListedAllTheSame) {
   const Environment& c = GetParam();
   const std::string name = c.name;
-  if (name == "without_proc" && ::geteuid() != 0) GTEST_SKIP() << "hiding /proc needs root";
+  if (name == "without_proc") {
+    const std::string why = private_mounts_unavailable();
+    if (!why.empty()) GTEST_SKIP() << "hiding /proc: " << why;
+  }
 #if defined(ADEQUACY_SANITIZED)
   GTEST_SKIP() << "a sanitizer's run-time needs descriptors, memory and /proc of its own";
 #endif

@@ -57,6 +57,26 @@ bool queue_signal(int pid, int signal_number, int code) {
   return ::syscall(SYS_rt_sigqueueinfo, pid, signal_number, &info) == 0;
 }
 
+std::string private_mounts_unavailable() {
+  static const std::string why = [] {
+    if (::geteuid() != 0) return std::string("a mount namespace needs root");
+    const pid_t pid = ::fork();
+    if (pid < 0) return std::string("fork: ") + std::strerror(errno);
+    if (pid == 0) {
+      if (::unshare(CLONE_NEWNS) != 0) ::_exit(1);
+      ::_exit(::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ? 2 : 0);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+      return std::string("the root is not a mount point (a chroot): its mounts cannot be made private");
+    return std::string("no mount namespace can be made here (a container without the right)");
+  }();
+  return why;
+}
+
 ChildResult run_child(const ChildOptions& options) {
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];

@@ -77,6 +77,11 @@ struct RawTerminal {
 };
 RawTerminal open_raw_terminal();
 
+// Why a mount namespace with private mounts cannot be had here, or empty
+// when it can: it needs root, and a root that is a mount point (in a plain
+// chroot `/` is not, and nothing mounted could be kept from the machine).
+std::string private_mounts_unavailable();
+
 // File helpers.
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
