@@ -53,12 +53,14 @@ TEST_F(OutsideText, ADirectoryNameCannotForgeAReportLine) {
 }
 
 TEST_F(OutsideText, APlainNameShowsUnchanged) {
-  // Blanks, non-ASCII bytes and a backslash are no control bytes.
+  // Blanks, non-ASCII letters and a backslash are no control bytes, in a
+  // UTF-8 locale whatever the test's own.
   const std::string name = "a plain \xc3\xa9t\xc3\xa9 dir\\name";
   const std::string here = directory + "/" + name;
   ASSERT_EQ(::mkdir(here.c_str(), 0777), 0);
   ASSERT_EQ(::symlink("/dev/full", (here + "/ZAVPU.TXT").c_str()), 0);
   ChildOptions o = options();
+  o.argv = {"/usr/bin/env", "LC_ALL=C.UTF-8", program};
   o.directory = here;
   const ChildResult result = run_child(o);
 
