@@ -129,27 +129,40 @@ std::size_t system_message(SystemError error, char* out, std::size_t capacity);
 // process.
 void prepare_process();
 
-enum class ConsoleEvent { control_c, control_break, window_close };
+// A request to end is POSIX's SIGTERM and its kin (and a fault signal that
+// another process sent): it ends the run by its own default action, without
+// a report.
+enum class ConsoleEvent { control_c, control_break, window_close, request_to_end };
 using ConsoleEventHandler = void (*)(ConsoleEvent);
-// Delivers console events to `handler` from now on. An event that the parent
-// left ignored stays ignored; if the delivery cannot be set up, the events
-// keep the system's default action. The system's other requests to end the
-// process (a termination request, a timer) keep their default action but
-// wait, like the events, for the line being written. Called once.
+// Events are noted where they come (a signal handler, the system's console
+// thread) and served by `handler` on the study's own thread at its next
+// safe point: a line's release, a blocking call they interrupted (a write
+// that waits on a stalled reader, the open of a FIFO), serve_noted_event.
+// The first event is the one served; a later one never replaces it. An
+// event that the parent left ignored stays ignored; if the delivery cannot
+// be set up, the events keep the system's default action. Called once.
 void start_console_events(ConsoleEventHandler handler);
+
+// A safe point of the computations that write nothing: an event noted since
+// the last one is served now (and the run ends by it, unless it is ending
+// already).
+void serve_noted_event();
+
+// Ends the process as the noted request to end asks: by its signal's
+// default action, without a report.
+[[noreturn]] void end_process_as_requested();
 
 // Called before the run's ending is claimed: from now on no signal or event
 // that could end the process is delivered (a console event, a request to
-// end, a fault signal another process sent, a real-time signal, any other
-// whose default action ends it), so nothing changes the status chosen or
-// cuts its report; ending the process discards them. Processor faults of
-// the program's own still reach the guard. Signal-safe; may be called
-// again.
+// end, a real-time signal, any other whose default action ends it), so
+// nothing changes the status chosen or cuts its report; ending the process
+// discards them. Processor faults of the program's own still reach the
+// guard. May be called again.
 void hold_ending_signals();
 
-// While held, an event that arrives waits for the release, so the lines
-// written in between (with the cut or take-back that completes them) are
-// never cut apart by an event's ending. Not nested.
+// Around a line: no event is served while it is written (with the cut or
+// take-back that completes it); one noted meanwhile is served at the
+// release. Not nested.
 void hold_console_events();
 void release_console_events();
 

@@ -17,19 +17,18 @@ std::uintptr_t this_thread() { return platform::current_thread(); }
 
 constexpr int max_outputs = 4;
 ConnectedOutput* outputs[max_outputs];
-// Published with release: the exit sequence may run on an event thread
-// (Windows) as well as in a signal handler.
+// Published with release: the exit sequence may run inside a fault's
+// handler as well as on the study's thread.
 std::atomic<int> output_count{0};
 // Word-sized: a byte-wide exchange is a library call on some targets (riscv64).
 std::atomic<int> outputs_closed{0};
 std::atomic<int> stop_requested{0};
 
-// Signal-safe.
 void write_underflow_summary() {
   if (underflow_count() != 0) write_report_line(condition::underflow_summary, {underflow_count()});
 }
 
-// Signal-safe. Closes every output once a run; the first whose close failed,
+// Closes every output once a run; the first whose close failed,
 // or nullptr. A later exit sequence (the report of a failed close ends the
 // run again) closes nothing.
 ConnectedOutput* close_outputs_once() {
@@ -80,6 +79,10 @@ void exit_sequence() {
 
 void stop_run() {
   if (stop_requested.exchange(1) != 0) platform::end_process(0);
+  // The last safe point: an event noted before the hold ends the run by
+  // itself; one that comes later is held, and the run is complete.
+  platform::hold_ending_signals();
+  platform::serve_noted_event();
   if (!claim_ending()) platform::wait_for_end();
   exit_sequence();
   platform::end_process(0);
@@ -89,12 +92,13 @@ void on_console_event(platform::ConsoleEvent event) {
   // A run that is already ending keeps its own report and status.
   if (!claim_ending_if_free()) return;
   using platform::ConsoleEvent;
+  if (event == ConsoleEvent::request_to_end) platform::end_process_as_requested();
   const char* word = event == ConsoleEvent::control_c       ? "control-C"
                      : event == ConsoleEvent::control_break ? "control-BREAK"
                                                             : "window-CLOSE";
   write_report_line(condition::program_aborting, {word});
-  // The exit sequence, with its reports as lines alone: no traceback is
-  // walked inside a signal handler.
+  // The exit sequence, with its reports as lines alone, as a console
+  // event's report is.
   write_underflow_summary();
   if (ConnectedOutput* failed = close_outputs_once()) {
     write_report_line(condition::close_error, {failed->unit_number(), failed->file_name()});

@@ -33,11 +33,12 @@
 // The exit sequence: the underflow summary, then, once a run, every
 // connected output closed in the order connected.
 //
-// An event's ending runs inside a signal handler on POSIX: every function
-// here marked signal-safe calls only async-signal-safe functions and the
-// program's own signal-safe ones. The processor-fault report is the one
-// exception: it walks the stack from the faulting statement inside its
-// handler, and the program never resumes after it.
+// An event is only noted where it comes (a signal handler, the system's
+// console thread); the study serves it on its own thread at its next safe
+// point, so an event's ending is ordinary code. The processor faults are the
+// one exception: handled where they happen, inside their handler, with a
+// traceback from the faulting statement, and the program never resumes
+// after one. What that handler reaches is marked signal-safe.
 #pragma once
 
 #include <cstdint>
@@ -87,9 +88,15 @@ void exit_sequence();
 // The study's normal end: nothing printed, status 0.
 [[noreturn]] void stop_run();
 
-// Signal-safe. control-C, control-BREAK and a closed window: the report
-// line, the exit sequence, the event's status. Returns when the ending is
-// already claimed.
+// A safe point of the study's computations that write nothing (a pass of
+// the outage table, a day of the indices): an event noted since the last
+// one is served now, so it waits for no more than a pass.
+inline void serve_noted_event() { platform::serve_noted_event(); }
+
+// Serves a noted event on the study's thread: control-C, control-BREAK and
+// a closed window with the report line, the exit sequence and the event's
+// status; a request to end by its default action, without a report.
+// Returns when the ending is already claimed.
 void on_console_event(platform::ConsoleEvent event);
 
 }  // namespace adequacy::runtime

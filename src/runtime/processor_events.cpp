@@ -19,8 +19,16 @@ constexpr std::uint32_t underflow_exit_status = 0x8000004Au;
 
 // Kept out of line: the checks stay small where they are inlined, and the
 // traceback still starts at the statement that failed.
-__attribute__((noinline, cold)) void raise_integer_overflow() { raise_severe(condition::integer_overflow); }
-__attribute__((noinline, cold)) void raise_bounds_exceeded() { raise_severe(condition::array_bounds_exceeded); }
+// A check that fails in the study is a safe point: an event noted before
+// it came first, and ends the run.
+__attribute__((noinline, cold)) void raise_integer_overflow() {
+  platform::serve_noted_event();
+  raise_severe(condition::integer_overflow);
+}
+__attribute__((noinline, cold)) void raise_bounds_exceeded() {
+  platform::serve_noted_event();
+  raise_severe(condition::array_bounds_exceeded);
+}
 __attribute__((noinline, cold)) void raise_floating_underflow() {
   on_processor_exception(platform::ProcessorExceptionKind::floating_underflow);
   platform::leave_guarded();

@@ -23,6 +23,7 @@ void run_study_of(const TestSystem& system) {
   runtime::install_floating_point_policy();
   textout::LoadFile& load_file = textout::load_file();
   load_file.connect();
+  runtime::serve_noted_event();
   print_notice();
   compute_forced_outage_rates(system.units, FOR);
   print_forced_outage_rates(FOR);

@@ -1,5 +1,7 @@
 #include "study/indices.h"
 
+#include "runtime/ending.h"
+
 namespace adequacy::study {
 
 float loss_of_load_probability(float load, const OutageTable& COPT, CheckedInt MAXGEN) {
@@ -22,6 +24,7 @@ void evaluate_indices(const HourlyLoads& LOAD, const OutageTable& COPT, CheckedI
     // Only a strictly greater value replaces the day's maximum.
     if (probability > day_maximum) day_maximum = probability;
     if (hour_of_day == hours_per_day) {
+      runtime::serve_noted_event();
       ++day;
       indices.daily_maximum(day) = day_maximum;
       indices.DSUM = indices.DSUM + static_cast<double>(day_maximum);

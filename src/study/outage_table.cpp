@@ -1,5 +1,6 @@
 #include "study/outage_table.h"
 
+#include "runtime/ending.h"
 #include "runtime/single.h"
 
 namespace adequacy::study {
@@ -30,6 +31,7 @@ CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, floa
     const float q = FOR(i);
     const float p = runtime::to_single(1.0 - static_cast<double>(q));
     for (CheckedInt unit = 1; unit <= units.NUNIT(i); ++unit) {
+      runtime::serve_noted_event();
       MAXGEN += C;
       // Up by C at most, and never past the table's end (in this form the
       // compiler knows each pass stays inside the table).

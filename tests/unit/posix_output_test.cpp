@@ -461,8 +461,9 @@ TEST_F(ThroughTheSeam, AHeldEventIsServedInAWriteOnlyWhileNothingOfTheLineIsOut)
 
 // --- What a handler leaves of errno -----------------------------------------
 
-// Every system call of the seam fails while a handler runs, so a handler
-// that makes one after it saved errno would leave errno changed.
+// Every system call of the seam fails, and so does the event's own
+// serving, so a handler that made one, or served the event, would leave
+// errno changed.
 ssize_t failing_write(int, const void*, size_t) { errno = EIO; return -1; }
 int failing_sigprocmask(int, const sigset_t*, sigset_t*) { errno = EIO; return -1; }
 void event_that_fails_a_call(ConsoleEvent) { errno = EIO; }
@@ -476,14 +477,13 @@ void errno_kept_on_every_path() {
   sys.write = failing_write;
   sys.sigprocmask = failing_sigprocmask;
   start_console_events(event_that_fails_a_call);
-  hold_console_events();
   errno = 1234;
-  ::raise(SIGINT);  // held: noted, and the handler returns
+  ::raise(SIGINT);  // noted, and the handler returns
   if (errno != 1234) changed |= 1;
-  release_console_events();
   errno = 1234;
-  ::raise(SIGINT);  // served in the handler, whose event fails a call
+  ::raise(SIGTERM);  // one is noted already: this one is not
   if (errno != 1234) changed |= 2;
+  release_console_events();  // the safe point serves the first, which fails a call
   static int result;
   result = changed;
   run_guarded(
@@ -506,7 +506,7 @@ TEST(Handlers, LeaveErrnoAsTheyFoundItOnEveryPath) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  // 1: a held signal, 2: a served one, 4: a request to end through the
+  // 1: a noted signal, 2: a second one, 4: a request to end through the
   // fault handler, 8: the fault report's start.
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -1,8 +1,7 @@
-// The signals that end a run, within the POSIX backend: the write that was
-// interrupted waiting on a stalled pipe or terminal serves the one that
-// arrived while held (nothing of its line went out, and the event need not
-// wait for a reader that may never come), and the process ends by a signal
-// where a shell must see that it was killed.
+// The signals that end a run, within the POSIX backend. A handler only notes
+// the first one; the study serves it at its next safe point (a line's
+// release, a blocking call that a signal interrupted, a pass of the
+// computations that write nothing), so the ending runs as ordinary code.
 #pragma once
 
 #include <atomic>
@@ -10,51 +9,43 @@
 
 namespace adequacy::platform::posix {
 
-// Both are the program's own (hidden): every record's write reaches them
-// directly, not through the global offset table.
-// While set, a signal is noted and served at the release.
-[[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t held;
-// The first signal that came and has not been served, or 0.
-[[gnu::visibility("hidden")]] extern std::atomic<int> first_pending;
+// The first console event or request to end that came and has not been
+// served, as its signal number, or 0 (or `closed`). The program's own (hidden): every
+// record's release reaches it directly, not through the global offset table.
+// Word-sized and set by compare-and-swap: lock-free wherever the processor
+// has one, and on ARMv5 (armel) libgcc's call into the kernel's own helper,
+// which touches neither errno nor anything else.
+[[gnu::visibility("hidden")]] extern std::atomic<int> first_noted;
 
-// The hold and release of the console events, inline for the path of every
-// record: a flag, and at the release one look for a noted event.
-inline void hold_events() {
-  held = 1;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-void serve_held_event();
-inline void release_events() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  held = 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  // A signal from here on finds the one noted before, which is served first,
-  // whoever serves it.
-  if (first_pending.load(std::memory_order_relaxed) != 0) serve_held_event();
+// What the hold before the ending's claim leaves when nothing was noted:
+// no signal is noted from then on.
+inline constexpr int closed = -1;
+
+// Where a signal notes itself: a compare-and-swap, nothing else, so a later
+// signal never replaces the first and errno stays as it was.
+inline void note_signal(int signal_number) {
+  int none = 0;
+  first_noted.compare_exchange_strong(none, signal_number, std::memory_order_relaxed);
 }
 
-// Signal-safe. Every signal whose default action ends the process: held
-// while any handler of the program runs, and blocked for good from the hold
-// that comes before the ending's claim. Fault signals are not among them: a
-// fault of the program's own (a walk that runs out of stack) must still
-// reach the guard; one another process sends is dropped after the claim
-// instead.
+// The safe point: the noted event, if any, served now. Out of line, as only
+// a noted event reaches it.
+[[gnu::noinline, gnu::cold]] void serve_noted();
+inline void serve_if_noted() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (first_noted.load(std::memory_order_relaxed) != 0) [[unlikely]] serve_noted();
+}
+
+// Every signal whose default action ends the process: blocked for good from
+// the hold that comes before the ending's claim. Fault signals are not among
+// them: a fault of the program's own (a walk that runs out of stack) must
+// still reach the guard; one another process sends is only noted.
 void terminating_signal_mask(sigset_t& mask);
 
-// Signal-safe. Whether a fault signal's si_code says another process sent it.
+// Whether a fault signal's si_code says another process sent it.
 bool sent_by_a_process(int si_code);
 
-// Delivers the first event noted while held, if there is one; it stays the
-// one that ends the run until it is served. Signal-safe.
-void serve_held_event();
-
-// A request to end the process by `signal_number`'s default action, without
-// a report: at once, or, while a line is being written, once it is whole;
-// not at all once the ending is claimed. Signal-safe.
-void request_ending(int signal_number);
-
-// Signal-safe. Ends the process by `signal_number` with its default action;
-// returns only if that action does not end it.
-void end_by_default_action(int signal_number);
+// Ends the process by `signal_number` with its default action.
+[[noreturn]] void end_by_default_action(int signal_number);
 
 }  // namespace adequacy::platform::posix

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/console_events.h"
 #include "platform/posix/errors.h"
 #include "platform/posix/syscalls.h"
 
@@ -46,11 +47,11 @@ bool written_by_standard_stream(int fd) {
 }  // namespace
 
 namespace {
+// An open that waits (a FIFO's, for its reader) and is interrupted serves
+// the event that interrupted it, then waits on.
 int open_retried(const char* path, int flags) {
   int fd;
-  do {
-    fd = posix::sys.open(path, flags, 0666);
-  } while (fd < 0 && errno == EINTR);
+  while ((fd = posix::sys.open(path, flags, 0666)) < 0 && errno == EINTR) posix::serve_if_noted();
   return fd;
 }
 

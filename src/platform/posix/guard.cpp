@@ -43,10 +43,10 @@ namespace {
 // Runs on the faulting thread, on the faulting stack, before anything
 // unwinds: the handler's traceback starts at the faulting instruction.
 void on_signal(int signal_number, siginfo_t* info, void*) {
+  // Another process's request to end: noted, as the console events are,
+  // and served by the study.
   if (posix::sent_by_a_process(info->si_code)) {
-    const int interrupted_errno = errno;
-    posix::request_ending(signal_number);
-    errno = interrupted_errno;
+    posix::note_signal(signal_number);
     return;
   }
   if (signal_number == SIGSEGV || signal_number == SIGBUS) posix::leave_walk_if_walking();

@@ -1,5 +1,5 @@
-// The path of every record, inline where it is called: the hold, one write,
-// one look at what it took, the release with its one look for a noted event.
+// The path of every record, inline where it is called: one write, one look
+// at what it took, and the release's one look for a noted event.
 // Anything else (a part taken, an interruption, a failure) goes on out of
 // line, as write_line does.
 #pragma once
@@ -21,10 +21,9 @@ namespace posix {
 }  // namespace posix
 
 inline bool write_line_held(HeldLines& lines, const char* bytes, std::size_t size) {
-  posix::hold_events();
   const ssize_t written = posix::sys.write(static_cast<int>(lines.handle.value), bytes, size);
   if (written != static_cast<ssize_t>(size)) [[unlikely]] return posix::complete_held_line(lines, bytes, size, written);
-  posix::release_events();
+  posix::serve_if_noted();
   return true;
 }
 

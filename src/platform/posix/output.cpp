@@ -12,11 +12,10 @@ namespace adequacy::platform {
 
 namespace posix {
 
-// Signal-safe. One meaning for EINTR, here alone: a signal came while the
-// write (or the wait for room) had taken nothing yet. If it was a console
-// event noted while held, nothing of the line went out, so the event is
-// served now rather than after a reader that may never come; once part of
-// the line is out the line is completed first. EAGAIN (a non-blocking
+// One meaning for EINTR, here alone: a signal came while the write (or the
+// wait for room) had taken nothing yet. If it noted an event, nothing of the
+// line went out, so the event is served now rather than after a reader that
+// may never come; once part of the line is out the line is completed first. EAGAIN (a non-blocking
 // descriptor that is full for the moment) waits for room, as a blocking
 // write would.
 WriteOutcome write_all_after(int fd, const char* bytes, std::size_t size, ssize_t written, int reason) {
@@ -34,7 +33,7 @@ WriteOutcome write_all_after(int fd, const char* bytes, std::size_t size, ssize_
         reason = sys.poll(&room, 1, -1) < 0 ? errno : 0;
       }
       if (reason == EINTR) {
-        if (outcome.taken == 0) serve_held_event();
+        if (outcome.taken == 0) serve_if_noted();
       } else if (reason != 0) {
         outcome.reason = reason;
         return outcome;
@@ -134,7 +133,7 @@ bool posix::complete_held_line(HeldLines& lines, const char* bytes, std::size_t 
   const int reason = written < 0 ? errno : 0;
   const int fd = fd_of(lines.handle);
   const Status status = line_status(fd, posix::write_all_after(fd, bytes, size, written, reason), lines.writers);
-  posix::release_events();
+  posix::serve_if_noted();
   if (status) lines.failure = *status;
   return !status;
 }
@@ -188,7 +187,6 @@ Status close(Handle handle) {
   return std::nullopt;
 }
 
-// Signal-safe: a report from an event's ending is written from its handler.
 void write_standard_error(const char* bytes, std::size_t size) {
   // Nothing to report if it fails.
   posix::write_all(STDERR_FILENO, bytes, size);

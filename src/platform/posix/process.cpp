@@ -49,10 +49,7 @@ void end_process(std::uint32_t status) { ::_exit(static_cast<int>(status & 0xFFu
 
 // By SIGINT itself: a shell, make or xargs running the program then stops
 // as it does for any command cut off by control-C (and shows 130).
-void end_process_by_control_c() {
-  posix::end_by_default_action(SIGINT);
-  ::_exit(128 + SIGINT);
-}
+void end_process_by_control_c() { posix::end_by_default_action(SIGINT); }
 
 void wait_for_end() {
   for (;;) ::pause();
