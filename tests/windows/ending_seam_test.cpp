@@ -68,8 +68,8 @@ DWORD WINAPI deliver(void* control) {
 }
 
 // The event arrives on a thread of its own, as the system delivers it; the
-// call goes on once the event waits for the events the study holds, or has
-// had its time to run where they are not held.
+// call goes on once the event is noted for the study to serve, or has had
+// its time to be noted where the ending is claimed already.
 void at(Call call) {
   if (scenario.event == report_refused || scenario.event == textless_failure) return;
   if (call != scenario.call || ++calls_seen[static_cast<int>(call)] != scenario.occurrence) return;
@@ -138,7 +138,11 @@ void routine() {
     case Ending::control_c:
       write_records(2);
       CreateThread(nullptr, 0, deliver, reinterpret_cast<void*>(static_cast<std::uintptr_t>(CTRL_C_EVENT)), 0, nullptr);
-      Sleep(INFINITE);
+      // The study's safe points, until the event is noted and served there.
+      for (;;) {
+        platform::serve_noted_event();
+        Sleep(1);
+      }
       break;
     case Ending::normal_end: write_records(2); break;
   }
@@ -242,11 +246,11 @@ struct Case {
 
 TEST(EndingThroughTheCalls, EveryEventAtEveryCallEndsAsTheContractSays) {
   const Case steps[] = {
-      // While the failing line is written, or taken back, the events are
-      // held: the event is served once the line is taken back, and ends the run.
+      // An event noted while the failing line is written, or taken back, is
+      // served once the line is taken back, and ends the run.
       {"a failed line", Ending::severe_report, Call::line_write, 1, false},
       {"its take-back", Ending::severe_report, Call::take_back, 1, false},
-      // So are they while a first line is written over an older file: the
+      // So is one while a first line is written over an older file: the
       // event ends the run once the line is out and the older rest cut, or
       // once a failed line's older bytes are back.
       {"the first line's read of the older bytes", Ending::normal_end, Call::first_read, 1, false, record},

@@ -1,6 +1,5 @@
 #include "platform/posix/console_events.h"
 
-#include <atomic>
 #include <csignal>
 #include <unistd.h>
 
@@ -10,7 +9,9 @@
 namespace adequacy::platform {
 
 namespace posix {
-std::atomic<int> first_noted{0};
+volatile std::sig_atomic_t first_noted = 0;
+
+void note_signal_handler(int signal_number) { note_signal(signal_number); }
 }  // namespace posix
 
 namespace {
@@ -34,11 +35,6 @@ constexpr int ending_signals[] = {SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
 constexpr int never_held[] = {SIGSEGV, SIGBUS, SIGFPE,  SIGILL,  SIGCHLD,
                               SIGCONT, SIGTSTP, SIGTTIN, SIGTTOU, SIGURG, SIGWINCH};
 
-// The handler of every console and ending signal: it notes the signal and
-// returns. Interrupted, a blocking call returns EINTR, and the study serves
-// the event there.
-void on_signal(int signal_number) { posix::note_signal(signal_number); }
-
 // Installs `action` for `signal_number` unless the parent left it ignored
 // (nohup, a background job of a script): that stays ignored. If the handler
 // cannot be set, the default action stands.
@@ -52,8 +48,9 @@ void take_over(int signal_number, const struct sigaction& action, sigset_t& unbl
 
 void start_console_events(ConsoleEventHandler handler) {
   event_handler = handler;
+  first_noted = 0;
   struct sigaction action {};
-  action.sa_handler = on_signal;
+  action.sa_handler = posix::note_signal_handler;
   // No SA_RESTART: a write blocked on a stalled pipe or terminal, or the
   // open of a FIFO that waits for its reader, is interrupted, and the event
   // is served there.
@@ -78,15 +75,14 @@ void hold_ending_signals() {
   // First no more noting, then the mask: a signal that comes in between,
   // or a fault signal another process sends later, finds it closed and is
   // dropped. One noted before stays, and is the one a safe point serves.
-  int none = 0;
-  first_noted.compare_exchange_strong(none, posix::closed);
+  if (first_noted == 0) first_noted = posix::closed;
   sigset_t ending;
   posix::terminating_signal_mask(ending);
   posix::sys.sigprocmask(SIG_BLOCK, &ending, nullptr);
 }
 
 void end_process_as_requested() {
-  const int signal_number = first_noted.load();
+  const int signal_number = first_noted;
   posix::end_by_default_action(signal_number != 0 ? signal_number : SIGTERM);
 }
 
@@ -97,7 +93,7 @@ void terminating_signal_mask(sigset_t& mask) {
 }
 
 void serve_noted() {
-  const int signal_number = first_noted.load();
+  const int signal_number = first_noted;
   switch (signal_number) {
     case 0:
     case closed: return;
@@ -108,8 +104,7 @@ void serve_noted() {
   }
   // It returns only when the ending is claimed already (or, in a test, when
   // the handler returns): then it is done.
-  int served = signal_number;
-  first_noted.compare_exchange_strong(served, 0);
+  if (first_noted == signal_number) first_noted = 0;
 }
 
 void end_by_default_action(int signal_number) {

@@ -10,22 +10,25 @@
 namespace adequacy::platform::posix {
 
 // The first console event or request to end that came and has not been
-// served, as its signal number, or 0 (or `closed`). The program's own (hidden): every
-// record's release reaches it directly, not through the global offset table.
-// Word-sized and set by compare-and-swap: lock-free wherever the processor
-// has one, and on ARMv5 (armel) libgcc's call into the kernel's own helper,
-// which touches neither errno nor anything else.
-[[gnu::visibility("hidden")]] extern std::atomic<int> first_noted;
+// served, as its signal number, or 0 (or `closed`). The program's own
+// (hidden): every record's release reaches it directly, not through the
+// global offset table. A plain word: noting it is a load and a store on
+// every architecture, with no call (an atomic's compare-and-swap is a
+// library call on armel and aarch64).
+[[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t first_noted;
 
 // What the hold before the ending's claim leaves when nothing was noted:
 // no signal is noted from then on.
 inline constexpr int closed = -1;
 
-// Where a signal notes itself: a compare-and-swap, nothing else, so a later
-// signal never replaces the first and errno stays as it was.
+// The handler of every console and ending signal: it notes the first and
+// returns, touching nothing else (errno included). A handler that
+// interrupts another between its look and its store is overwritten by it:
+// the signal that came first stays noted. Interrupted, a blocking call
+// returns EINTR, and the study serves the event there.
+void note_signal_handler(int signal_number);
 inline void note_signal(int signal_number) {
-  int none = 0;
-  first_noted.compare_exchange_strong(none, signal_number, std::memory_order_relaxed);
+  if (first_noted == 0) first_noted = signal_number;
 }
 
 // The safe point: the noted event, if any, served now. Out of line, as only
@@ -33,7 +36,7 @@ inline void note_signal(int signal_number) {
 [[gnu::noinline, gnu::cold]] void serve_noted();
 inline void serve_if_noted() {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (first_noted.load(std::memory_order_relaxed) != 0) [[unlikely]] serve_noted();
+  if (first_noted != 0) [[unlikely]] serve_noted();
 }
 
 // Every signal whose default action ends the process: blocked for good from

@@ -16,12 +16,13 @@ struct Lock {
 };
 
 ConsoleEventHandler event_handler = nullptr;
-// Held by the study while it writes a line; the event's thread waits for it.
-Lock events_held;
+// The first event that came, as its ConsoleEvent + 1, until the study takes
+// it; 0 before any; `closed` once the study took one or claimed its ending,
+// so that no later event is noted.
+constexpr int closed = -1;
+std::atomic<int> noted{0};
 // The thread that computes, whose waiting console write an event cancels.
 HANDLE study_thread = nullptr;
-bool held_by_study = false;  // only the study's thread reads and writes it
-std::atomic<int> events_waiting{0};
 // Orders an event's cancel against the end of the write it is meant for: a
 // cancel is made only while the study waits in a write that may be
 // cancelled, never once that write has returned (the first line's read of
@@ -30,7 +31,9 @@ Lock cancel_guard;
 bool study_waits_in_write = false;  // under cancel_guard
 }  // namespace
 
-// The system calls this on a thread it creates for the event.
+// The system calls this on a thread it creates for the event. The event is
+// only noted here: the study serves it on its own thread at its next safe
+// point, so the ending never runs beside a line being written.
 BOOL WINAPI win32::on_console_control(DWORD control) {
   ConsoleEvent event;
   switch (control) {
@@ -39,20 +42,20 @@ BOOL WINAPI win32::on_console_control(DWORD control) {
     case CTRL_CLOSE_EVENT: event = ConsoleEvent::window_close; break;
     default: return FALSE;  // log-off and shut-down: the system's own handling
   }
-  // A study write to a console in selection mode would keep the events held
-  // until it returns: it is cancelled, and the study lets the event run.
-  // Any other write that waits (a full pipe) is completed first.
-  ++events_waiting;
-  while (!TryEnterCriticalSection(&events_held.section)) {
-    EnterCriticalSection(&cancel_guard.section);
-    if (study_waits_in_write && study_thread != nullptr) CancelSynchronousIo(study_thread);
-    LeaveCriticalSection(&cancel_guard.section);
-    Sleep(1);
+  int none = 0;
+  const int mine = static_cast<int>(event) + 1;
+  if (noted.compare_exchange_strong(none, mine)) {
+    // A study write to a console in selection mode would keep the event
+    // waiting until it returns: it is cancelled, and the study serves the
+    // event there. Any other write that waits (a full pipe) is completed
+    // first.
+    while (noted.load() == mine) {
+      EnterCriticalSection(&cancel_guard.section);
+      if (study_waits_in_write && study_thread != nullptr) CancelSynchronousIo(study_thread);
+      LeaveCriticalSection(&cancel_guard.section);
+      Sleep(1);
+    }
   }
-  --events_waiting;
-  // Ends the process, unless the run is already ending on the study's thread.
-  event_handler(event);
-  LeaveCriticalSection(&events_held.section);
   // Returning from a closed window's event ends the process at once, and
   // would cut the ending under way, its report and its status: this thread
   // waits for that ending instead (Windows gives it some seconds).
@@ -62,27 +65,26 @@ BOOL WINAPI win32::on_console_control(DWORD control) {
 
 void start_console_events(ConsoleEventHandler handler) {
   event_handler = handler;
+  noted.store(0);
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &study_thread, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
   SetConsoleCtrlHandler(win32::on_console_control, TRUE);
 }
 
-// The ending's claim lets no other thread end the process: an event's
-// thread finds the ending taken and leaves the status to it.
-void hold_ending_signals() {}
+// The ending's claim: no event is noted from now on. One noted before stays
+// noted, for the safe point the claimer may still pass.
+void hold_ending_signals() {
+  int none = 0;
+  noted.compare_exchange_strong(none, closed);
+}
 
-void hold_console_events() {
-  EnterCriticalSection(&events_held.section);
-  held_by_study = true;
-}
-void release_console_events() {
-  // An event that came while the line was written is served now, before
-  // the study goes on, as a signal held on POSIX is at its release: the run
-  // ends by it, whatever the study would do next.
-  win32::serve_held_event();
-  held_by_study = false;
-  LeaveCriticalSection(&events_held.section);
-}
+// A line is never cut by an event: none is served before its release.
+void hold_console_events() {}
+void release_console_events() { win32::serve_noted(); }
+void serve_noted_event() { win32::serve_noted(); }
+
+// No request to end reaches a Windows program as an event.
+void end_process_as_requested() { end_process(1); }
 
 void win32::begin_cancellable_write() {
   EnterCriticalSection(&cancel_guard.section);
@@ -103,13 +105,15 @@ bool win32::waits_in_cancellable_write() {
   return waits;
 }
 
-bool win32::an_event_waits() { return events_waiting.load() != 0; }
+bool win32::an_event_waits() { return noted.load() > 0; }
 
-void win32::serve_held_event() {
-  if (!held_by_study || events_waiting == 0) return;
-  LeaveCriticalSection(&events_held.section);
-  while (events_waiting != 0) Sleep(1);
-  EnterCriticalSection(&events_held.section);
+// Taken once: the event's thread stops cancelling, and the run ends by the
+// event unless it is ending already.
+void win32::serve_noted() {
+  const int event = noted.load();
+  if (event <= 0) return;
+  noted.store(closed);
+  event_handler(static_cast<ConsoleEvent>(event - 1));
 }
 
 }  // namespace adequacy::platform

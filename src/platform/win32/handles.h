@@ -32,12 +32,10 @@ void end_cancellable_write();
 // Whether the study is between the two: what an event's thread would cancel.
 bool waits_in_cancellable_write();
 
-// For the study's thread, while it holds the console events and a write it
-// made was cancelled (ERROR_OPERATION_ABORTED) by an event's thread: lets
-// that event run, and takes the events back once it is over, if the process
-// still runs.
-void serve_held_event();
-// Whether an event's thread waits for the events the study holds.
+// On the study's thread, at a safe point (a line's release, a console write
+// that an event's thread cancelled): the noted event, if any, served now.
+void serve_noted();
+// Whether an event is noted and waits for the study to take it.
 bool an_event_waits();
 
 }  // namespace adequacy::platform::win32

@@ -65,7 +65,8 @@ Wait wait_of(HANDLE handle) {
 
 // A write that takes only part of the line is followed by a write of the
 // rest. A console write that an event's thread cancelled put nothing out:
-// the event runs then, and the line is written if the process still runs.
+// the study serves the event then, and the line is written if the process
+// still runs.
 // Once part of the line is out, the rest is written before any event.
 Outcome write_all(HANDLE handle, const char* bytes, DWORD size, Wait wait) {
   DWORD taken = 0;
@@ -78,7 +79,7 @@ Outcome write_all(HANDLE handle, const char* bytes, DWORD size, Wait wait) {
     if (cancellable) win32::end_cancellable_write();
     if (!wrote) {
       if (reason != ERROR_OPERATION_ABORTED || !cancellable) return {taken, reason};
-      win32::serve_held_event();
+      win32::serve_noted();
       continue;
     }
     if (written == 0) return {taken, ERROR_WRITE_FAULT};
