@@ -52,10 +52,10 @@ namespace adequacy::runtime {
 // Signal-safe. True when this thread ends the process: it is the first to
 // claim it, or claimed it before. The ending signals are held from here on.
 bool claim_ending();
-// Signal-safe. For a console event: true only when nothing has claimed the
-// ending yet. The event may be served on the thread that computes,
-// interrupting it, so a claim that thread made earlier does not count as
-// the event's own.
+// Signal-safe. For a noted event: true only when nothing has claimed the
+// ending yet. The study serves it at a safe point that its own ending may
+// pass too (a report's interrupted write), so a claim the study made earlier
+// does not count as the event's own.
 bool claim_ending_if_free();
 // Signal-safe. True when this thread has claimed the ending.
 bool ending_here();

@@ -48,9 +48,8 @@ void report_condition(ConditionCode code, ReportArguments arguments, Traceback t
     assemble_and_write(code, arguments, traceback);
     return;
   }
-  // A report that does not end the run: a console event (on Windows from a
-  // thread of its own) waits until it is written, so two reports never
-  // share the stream.
+  // A report that does not end the run: an event noted meanwhile is served
+  // once it is written, so two reports never share the stream.
   const platform::ConsoleEventsHeld held;
   assemble_and_write(code, arguments, traceback);
 }
