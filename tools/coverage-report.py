@@ -15,7 +15,7 @@ for root, _, files in os.walk(build):
             objects[root].append(os.path.join(root, name))
 
 lines = collections.defaultdict(lambda: collections.defaultdict(int))   # file -> line -> count
-branches = collections.defaultdict(dict)  # file -> (line, index) -> count
+branches = collections.defaultdict(dict)  # file -> (line, function, branches, index) -> count
 with tempfile.TemporaryDirectory() as scratch:
     for directory, gcdas in objects.items():
         out = subprocess.run([os.environ.get("GCOV", "gcov"), "--json-format", "--stdout", "--branch-probabilities", *gcdas],
@@ -31,8 +31,12 @@ with tempfile.TemporaryDirectory() as scratch:
                     lines[name][line["line_number"]] += line["count"]
                     # An exception edge (a call that may throw) is no branch of the code's own.
                     kept = [b for b in line.get("branches", []) if not b.get("throw")]
+                    # A branch is known by its line, its place among the line's branches and
+                    # how many the line has in that object: objects that compiled the line
+                    # alike add up, and one whose list differs keeps its own branches, so a
+                    # branch never taken there is not hidden by another object's count.
                     for i, branch in enumerate(kept):
-                        key = (line["line_number"], i)
+                        key = (line["line_number"], line.get("function_name", ""), len(kept), i)
                         branches[name][key] = branches[name].get(key, 0) + branch["count"]
 
 def ranges(numbers):
@@ -54,7 +58,7 @@ for name in sorted(lines):
     count = len(lines[name])
     taken = sum(1 for c in branches[name].values() if c > 0)
     nbranch = len(branches[name])
-    never = sorted({line for (line, _), c in branches[name].items() if c == 0})
+    never = sorted({key[0] for key, c in branches[name].items() if c == 0})
     total = [total[0] + hit, total[1] + count, total[2] + taken, total[3] + nbranch]
     folder = folders[os.path.dirname(name)]
     folder[:] = [folder[0] + hit, folder[1] + count, folder[2] + taken, folder[3] + nbranch]
