@@ -5,7 +5,10 @@
 #include <atomic>
 #include <signal.h>
 #include <poll.h>
-#include <sys/inotify.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/fanotify.h>
 #include <thread>
 #include <unistd.h>
 
@@ -212,20 +215,25 @@ namespace {
 
 TEST(TracebackOrder, TheReportLineIsOutBeforeTheWalkBegins) {
   // A run killed while it walks the stack of its report (a user's kill -9, an
-  // out-of-memory kill) still leaves the report line. The walk is known to
-  // have begun when the program's file is opened a second time, after its
-  // exec: the debug information is read at the first lookup.
+  // out-of-memory kill) still leaves the report line. The walk has begun
+  // when the program's file is opened a second time, after its exec: the
+  // debug information is read at the first lookup. A permission event holds
+  // that open until it is answered, and the run is killed while it waits.
   const std::string directory = make_temp_directory();
   const std::string copy = reachable_copy(altered_program, directory);
-  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ASSERT_GE(watch, 0);
-  ASSERT_GE(::inotify_add_watch(watch, copy.c_str(), IN_OPEN), 0);
+  const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+  if (watch < 0) {
+    remove_tree(directory);
+    GTEST_SKIP() << "no fanotify permission events here (they need root): " << std::strerror(errno);
+  }
+  ASSERT_EQ(::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, copy.c_str()), 0) << std::strerror(errno);
   std::atomic<int> child{0};
   std::atomic<bool> over{false};
+  std::atomic<bool> killed_in_the_walk{false};
   std::thread killer([&] {
     int opens = 0;
-    alignas(inotify_event) char events[4096];
-    while (opens < 2) {
+    alignas(fanotify_event_metadata) char events[4096];
+    while (!killed_in_the_walk) {
       pollfd ready{watch, POLLIN, 0};
       if (::poll(&ready, 1, 50) == 0) {
         if (over) return;  // the program never walked
@@ -233,12 +241,19 @@ TEST(TracebackOrder, TheReportLineIsOutBeforeTheWalkBegins) {
       }
       const ssize_t n = ::read(watch, events, sizeof events);
       if (n <= 0) continue;
-      for (std::size_t at = 0; at < static_cast<std::size_t>(n); ++opens) {
-        at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(events + at)->len;
+      auto* event = reinterpret_cast<fanotify_event_metadata*>(events);
+      for (ssize_t left = n; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+        // Opens of the file before the run's own (the exec's) are let through.
+        while (child == 0) std::this_thread::yield();
+        if (event->pid == child && ++opens == 2) {
+          ::kill(child, SIGKILL);
+          killed_in_the_walk = true;
+        }
+        const fanotify_response answer{event->fd, FAN_ALLOW};
+        (void)!::write(watch, &answer, sizeof answer);
+        if (event->fd >= 0) ::close(event->fd);
       }
     }
-    while (child == 0) std::this_thread::yield();
-    ::kill(child, SIGKILL);
   });
   ChildOptions o;
   o.argv = {copy, "bounds"};
@@ -250,6 +265,7 @@ TEST(TracebackOrder, TheReportLineIsOutBeforeTheWalkBegins) {
   ::close(watch);
   remove_tree(directory);
 
+  EXPECT_TRUE(killed_in_the_walk) << "the walk never opened the program's file";
   EXPECT_EQ(result.signal, SIGKILL) << "exit status " << result.exit_status;
   EXPECT_EQ(result.err.substr(0, result.err.find('\n') + 1),
             "adequacy: severe (161): Program Exception - array bounds exceeded\r\r\n");
