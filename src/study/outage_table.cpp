@@ -34,8 +34,11 @@ CheckedInt build_outage_table(const UnitTypes& units, const RateTable& FOR, floa
       runtime::serve_noted_event();
       MAXGEN += C;
       // Up by C at most, and never past the table's end (in this form the
-      // compiler knows each pass stays inside the table).
-      const CheckedInt reach = C > copt_top ? CheckedInt(copt_top) : highest + C;
+      // compiler knows each pass stays inside the table). A unit of negative
+      // capacity (an altered table) reads x - C above every x it replaces:
+      // its pass starts at the table's end, as a pass over the whole table
+      // does, so the first look-up beyond the end is reported there.
+      const CheckedInt reach = C > copt_top || C < 0 ? CheckedInt(copt_top) : highest + C;
       highest = reach < copt_top ? reach : CheckedInt(copt_top);
       // Descending, so COPT(y), y < x, still holds its value from before this
       // unit when COPT(x) is replaced. COPT(-1) = 1 is never written.

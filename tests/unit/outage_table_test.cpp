@@ -161,5 +161,21 @@ TEST(OutageTable, TypesWithoutUnitsAddNothing) {
   for (std::int32_t x = -1; x <= copt_top; ++x) ASSERT_EQ(bits(a.COPT(x)), bits(b.COPT(x))) << x;
 }
 
+// A unit of negative capacity (only an altered table has one) makes every
+// pass look up x - C above the table's end: the first entry it replaces
+// already reads outside the table, whether the table starts empty or holds
+// units, and whatever the unit's place among the others.
+TEST(OutageTableDeathTest, ANegativeCapacityReadsBeyondTheTableEnd) {
+  for (const std::int32_t capacity : {-1, -50, -4000}) {
+    for (const std::int32_t first : {1, 5}) {
+      SCOPED_TRACE("capacity " + std::to_string(capacity) + ", type " + std::to_string(first));
+      UnitTypes units = test_system.units;
+      units.CAP(first) = capacity;
+      EXPECT_EXIT(build(units), ::testing::ExitedWithCode(161),
+                  "severe \\(161\\): Program Exception - array bounds exceeded");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace adequacy::study
