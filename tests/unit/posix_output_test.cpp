@@ -366,9 +366,11 @@ TEST_F(ThroughTheSeam, EveryFailingCallOfALineEndsInTheLinesFailureOrItsOwn) {
       // begins, so nothing is written.
       {"first line: its kind cannot be told", true, {K::fstat, 1, EIO}, {}, EIO, older},
       {"first line: where it begins cannot be told", true, {K::lseek, 1, EIO}, {}, EIO, older},
-      // Written, but where it ends, or the cut after it, fails: reported.
-      {"first line: where it ends cannot be told", true, {K::lseek, 2, EIO}, {}, EIO, line + older.substr(22)},
-      {"first line: its cut fails", true, {K::ftruncate, 1, EIO}, {}, EIO, line + older.substr(22)},
+      // Written, but where it ends, the size's second look or the cut after
+      // it fails: reported, and the bytes it overwrote are put back.
+      {"first line: where it ends cannot be told", true, {K::lseek, 2, EIO}, {}, EIO, older},
+      {"first line: the size cannot be told again", true, {K::fstat, 2, EIO}, {}, EIO, older},
+      {"first line: its cut fails", true, {K::ftruncate, 1, EIO}, {}, EIO, older},
       // First line fails part way: the put-back fails, so the part stays
       // over the older bytes; the line's own reason is reported.
       {"first line: its put-back fails", true, {K::pwrite, 1, EIO}, {{8}, {-1, ENOSPC}}, ENOSPC,

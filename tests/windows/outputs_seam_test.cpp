@@ -169,8 +169,9 @@ TEST_F(Seam, EachStepOfTheFirstLineFailsWithItsErrorAndTheOlderFileStaysWhole) {
       // The older bytes could not be read: nothing to put back, the part stays.
       {"the read of the older bytes, then the write after part", {1, ERROR_DISK_FULL, 9, true}, ERROR_DISK_FULL,
        first.substr(0, 9) + older.substr(9)},
-      // The cut after a whole line: the line is out, the older rest stays.
-      {"the cut", {0, 0, 0, false, true}, ERROR_ACCESS_DENIED, first + older.substr(first.size())},
+      // The cut after a whole line is refused: what the line overwrote is
+      // put back, so the older file stays whole.
+      {"the cut", {0, 0, 0, false, true}, ERROR_ACCESS_DENIED, older},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

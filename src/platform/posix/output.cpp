@@ -171,13 +171,19 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
   // the file held, so a cut would take them and the next write would leave
   // a hole. No system call cuts only if nobody wrote, so a file that has
   // grown since is not cut either.
+  // A look or a cut that is refused fails the line as its write would: the
+  // bytes it overwrote are put back, so the older file stays whole.
+  const auto refused = [&](int reason) {
+    if (own) take_back(fd, before, size);
+    return posix::from_errno(reason);
+  };
   const off_t position = sys.lseek(fd, 0, SEEK_CUR);
-  if (position < 0) return posix::from_errno(errno);
+  if (position < 0) return refused(errno);
   if (position >= info.st_size) return std::nullopt;
   struct stat now {};
-  if (sys.fstat(fd, &now) != 0) return posix::from_errno(errno);
+  if (sys.fstat(fd, &now) != 0) return refused(errno);
   if (now.st_size != info.st_size) return std::nullopt;
-  if (sys.ftruncate(fd, position) != 0) return posix::from_errno(errno);
+  if (sys.ftruncate(fd, position) != 0) return refused(errno);
   return std::nullopt;
 }
 

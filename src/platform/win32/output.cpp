@@ -171,8 +171,13 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
     if (own) take_back(h, start, old_size.QuadPart, saved, saved_count, outcome.taken);
     return error_of(outcome.reason);
   }
-  // Whatever the file held after the line is gone.
-  if (!win32::sys.SetEndOfFile(h)) return error_of(GetLastError());
+  // Whatever the file held after the line is gone. A cut that is refused
+  // fails the line as its write would: the bytes it overwrote are put back.
+  if (!win32::sys.SetEndOfFile(h)) {
+    const DWORD reason = GetLastError();
+    if (own) take_back(h, start, old_size.QuadPart, saved, saved_count, static_cast<DWORD>(size));
+    return error_of(reason);
+  }
   return std::nullopt;
 }
 
