@@ -12,12 +12,14 @@ class NormalRun : public ::testing::Test {
   void SetUp() override { directory = make_temp_directory(); }
   void TearDown() override { remove_tree(directory); }
 
-  ChildResult run(StandardOutput output = StandardOutput::pipe, const std::string& output_file = "") {
+  ChildResult run(StandardOutput output = StandardOutput::pipe, const std::string& output_file = "",
+                  bool read_write = false) {
     ChildOptions options;
     options.argv = {program, "ignored", "arguments"};
     options.directory = directory;
     options.output = output;
     options.output_file = output_file;
+    options.output_read_write = read_write;
     return run_child(options);
   }
   std::string load_file() const { return read_file(directory + "/ZAVPU.TXT"); }
@@ -56,10 +58,11 @@ TEST_F(NormalRun, SameBytesToAFileATerminalAndAPipe) {
   const ChildResult piped = run();
   const std::string reference = load_file();
 
-  // A report file that held more is cut after the first line.
+  // A report file that held more (`1<> report.txt`) is cut after the
+  // first line.
   const std::string report = directory + "/report.txt";
   write_file(report, std::string(5000, 'x'));
-  const ChildResult to_file = run(StandardOutput::file, report);
+  const ChildResult to_file = run(StandardOutput::file, report, true);
   EXPECT_EQ(to_file.exit_status, 0);
   EXPECT_EQ(read_file(report), complete_report);
 

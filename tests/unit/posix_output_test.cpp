@@ -252,12 +252,14 @@ TEST_F(ThroughTheSeam, AnotherWritersLineIsLostOnlyWhenItSharesThePositionOverOl
   const std::string older = "older content of the file, longer than a line\n";
   const std::string line = " 0.5000000  1425.000\r\n";
   const std::string both = line + "other\n";
+  const std::string early = "another writer's line, before the run\n";
   struct Case {
     const char* name;
     int flags;
     Moment moment;
     std::string after;
     bool own_file = false;  // the other writer appends through an open file of its own
+    bool before_the_line = false;  // it appends its line before the report's first line
   } cases[] = {
       // Appended past the older bytes before the size is looked at again: the
       // file has grown, so nothing is cut, the other line and the older bytes stay.
@@ -270,6 +272,21 @@ TEST_F(ThroughTheSeam, AnotherWritersLineIsLostOnlyWhenItSharesThePositionOverOl
       {">, at any later call", O_WRONLY | O_TRUNC, Moment::before_cut, both},
       {">>, after the line's write", O_WRONLY | O_APPEND, Moment::after_write, older + both},
       {">>, at any later call", O_WRONLY | O_APPEND, Moment::before_cut, older + both},
+      // An appender of its own before the report's first line: under `>` the
+      // line overwrites what lies under it, as any writer's would, and the
+      // rest stays (the shell emptied the file: nothing older is there to
+      // cut); under `>>` all of it stays; under `1<>` it is the older content.
+      {">, another file appending before the line", O_WRONLY | O_TRUNC, Moment::after_write,
+       line + early.substr(line.size()), true, true},
+      {">>, another file appending before the line", O_WRONLY | O_APPEND, Moment::after_write, older + early + line,
+       true, true},
+      {"1<>, another file appending before the line", O_RDWR, Moment::after_write, line, true, true},
+      // An appender of its own during the run: its line lies past the file's
+      // end. Under `1<>` one that comes between the size's second look and
+      // the cut is cut with the older bytes: no system call cuts only if
+      // nobody appended.
+      {">, another file appending just before the cut", O_WRONLY | O_TRUNC, Moment::before_cut, both, true},
+      {"1<>, another file appending just before the cut", O_RDWR, Moment::before_cut, line, true},
   };
   sys.write = write_then_other;
   sys.lseek = other_then_lseek;
@@ -280,6 +297,10 @@ TEST_F(ThroughTheSeam, AnotherWritersLineIsLostOnlyWhenItSharesThePositionOverOl
     write_existing(older);
     const int fd = ::open(path.c_str(), c.flags);
     OtherWriter writer{c.moment, c.own_file ? ::open(path.c_str(), O_WRONLY | O_APPEND) : ::dup(fd)};
+    if (c.before_the_line) {
+      ASSERT_EQ(posix::system_calls.write(writer.fd, early.data(), early.size()), static_cast<ssize_t>(early.size()));
+      writer.wrote = true;
+    }
     other = &writer;
     EXPECT_FALSE(write_first_line(Handle{fd}, line.data(), line.size(), Writers::shared).has_value());
     // A moment that never comes (no cut is made): the other line comes after.

@@ -171,6 +171,11 @@ Status write_first_line(Handle handle, const char* bytes, std::size_t size, Writ
   // the file held, so a cut would take them and the next write would leave
   // a hole. No system call cuts only if nobody wrote, so a file that has
   // grown since is not cut either.
+  // A descriptor open for writing alone is a shell's `>` (or the like),
+  // which emptied the file at its open: what lies beyond the line now is
+  // other writers' lines, never older content, and stays.
+  const int flags = sys.get_status_flags(fd);
+  if (flags != -1 && (flags & O_ACCMODE) == O_WRONLY) return std::nullopt;
   // A look or a cut that is refused fails the line as its write would: the
   // bytes it overwrote are put back, so the older file stays whole.
   const auto refused = [&](int reason) {
