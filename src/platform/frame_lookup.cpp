@@ -25,13 +25,17 @@ int on_line(void* data, std::uintptr_t, const char* file, int line, const char* 
   return 0;
 }
 
-void ignore_error(void*, const char*, int) {}
+// Once a lookup has failed (the debug information could not be read, an
+// allocation was refused), the library's state may be half made: no frame
+// is looked up again, and every later one is listed as Unknown.
+volatile bool lookups_failed = false;
+void on_error(void*, const char*, int) { lookups_failed = true; }
 }  // namespace
 
 bool visit_frames_of(backtrace_state* state, std::uintptr_t pc, std::uintptr_t lookup_pc, const char* image,
                      FrameVisitor visit, void* context) {
   Lookup lookup{visit, context, pc, image};
-  if (state != nullptr) backtrace_pcinfo(state, lookup_pc, on_line, ignore_error, &lookup);
+  if (state != nullptr && !lookups_failed) backtrace_pcinfo(state, lookup_pc, on_line, on_error, &lookup);
   if (lookup.stopped) return false;
   if (lookup.frames == 0) return visit(Frame{pc, image, nullptr, nullptr, 0}, context);
   return true;

@@ -213,6 +213,45 @@ INSTANTIATE_TEST_SUITE_P(Environments, DegradedEnvironment,
 namespace adequacy::testing {
 namespace {
 
+// A failed write's traceback, in a run whose address space is small
+// (`ulimit -v`) or not: every frame out to the process entry is listed, a
+// frame of the C library by the library's own name, and where memory runs
+// short the frames are listed all the same, as Unknown, and the walk ends
+// normally.
+TEST(TracebackFrames, ReachTheEntryShortOfMemoryToo) {
+#if defined(ADEQUACY_SANITIZED)
+  GTEST_SKIP() << "a sanitizer's run-time needs memory of its own";
+#endif
+  for (const long limit : {-1L, 8L << 20}) {
+    SCOPED_TRACE(limit < 0 ? "no limit" : "8 MiB of address space");
+    const std::string directory = make_temp_directory();
+    ASSERT_EQ(::symlink("/dev/full", (directory + "/ZAVPU.TXT").c_str()), 0);
+    ChildOptions o;
+    o.argv = {program};
+    o.directory = directory;
+    o.address_space_limit = limit;
+    const ChildResult result = run_child(o);
+    remove_tree(directory);
+
+    EXPECT_EQ(result.exit_status, 38) << result.err;
+    const std::vector<std::string> lines = lines_of(result.err);
+    ASSERT_GE(lines.size(), 3u) << result.err;
+    EXPECT_EQ(lines[1].rfind("adequacy: severe (38): error during write, unit 5, file ", 0), 0u) << result.err;
+    EXPECT_EQ(lines[2], traceback_header);
+    std::size_t frames = 0;
+    bool c_library = false;
+    for (std::size_t i = 3; i < lines.size(); ++i) {
+      Frame frame;
+      ASSERT_TRUE(parse_frame(lines[i], frame)) << lines[i];
+      ++frames;
+      c_library = c_library || frame.image == "libc.so.6";
+    }
+    EXPECT_GE(frames, 4u) << result.err;
+    EXPECT_TRUE(c_library) << "no frame named by the C library's own file\n" << result.err;
+    EXPECT_EQ(result.err.find("terminated abnormally"), std::string::npos) << result.err;
+  }
+}
+
 TEST(TracebackOrder, TheReportLineIsOutBeforeTheWalkBegins) {
   // A run killed while it walks the stack of its report (a user's kill -9, an
   // out-of-memory kill) still leaves the report line. The walk has begun
