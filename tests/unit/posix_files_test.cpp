@@ -206,8 +206,10 @@ TEST_F(LoadFileOpenDeathTest, EachErrorOfTheOpenHasItsReport) {
       {ENOENT, 1, 29, "file not found, unit 5, file ZAVPU.TXT\r", Folder::too_deep},
       {ENOENT, 1, 29, "file not found, unit 5, file ZAVPU.TXT\r", Folder::too_deep_for_the_name},
       {ENOTDIR, 1, 29, "severe \\(29\\): file not found"},
-      {EMFILE, 1, 30, "severe \\(30\\): open failure, unit 5"},
-      {ENFILE, 1, 30, "severe \\(30\\): open failure"},
+      // Too many open files has a code of its own, with no text of the
+      // system's before the report.
+      {EMFILE, 1, 30, "^adequacy: severe \\(30\\): open failure, unit 5"},
+      {ENFILE, 1, 30, "^adequacy: severe \\(30\\): open failure, unit 5"},
       {EPERM, 2, 9, "severe \\(9\\): permission to access file denied, unit 5"},
       {EISDIR, 2, 9, "severe \\(9\\): permission to access file denied"},
       {EACCES, 1, 47, "severe \\(47\\): write to READONLY file, unit 5"},

@@ -585,11 +585,18 @@ int interrupted_close(int fd) {
   return -1;
 }
 
-// The load file's close fails at the end of a run, and in a console
-// event's ending: its report names its unit and full path.
+// Every write but the reports' finds the disk full.
+ssize_t load_file_full(int fd, const void* bytes, size_t size) {
+  if (fd == STDERR_FILENO) return posix::system_calls.write(fd, bytes, size);
+  errno = ENOSPC;
+  return -1;
+}
+
+// The load file's close fails at the end of a run, in a console event's
+// ending and after a severe report: its report names its unit and full path.
 using CloseFailureDeathTest = ThroughTheSeam;
 
-TEST_F(CloseFailureDeathTest, IsSevere28AtANormalEndAndInAConsoleEventsEnding) {
+TEST_F(CloseFailureDeathTest, IsSevere28AtANormalEndInAConsoleEventsEndingAndAfterASevereReport) {
   char folder[] = "/tmp/adequacy-close-XXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string close_error = std::string("adequacy: severe \\(28\\): CLOSE error, unit 5, file ") + folder +
@@ -613,6 +620,16 @@ TEST_F(CloseFailureDeathTest, IsSevere28AtANormalEndAndInAConsoleEventsEnding) {
         runtime::on_console_event(ConsoleEvent::control_c);
       },
       ends_with_28, std::string("program aborting due to control-C event\r\r\n") + close_error);
+  // A failed write's severe report runs the exit sequence too: its close
+  // fails, which is reported after it, and the run ends with 28.
+  EXPECT_EXIT(
+      {
+        connect_in_folder();
+        sys.write = load_file_full;
+        sys.close = failing_close;
+        textout::load_file().write_two_value(0.5f, 1425.0f);
+      },
+      ends_with_28, std::string("severe \\(38\\): error during write, unit 5, file ") + folder + ".*" + close_error);
   // An interrupted close is no failure: the run ends as it would have.
   EXPECT_EXIT(
       {
