@@ -64,8 +64,8 @@ endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   adequacy_required_notices("${MAP}" _texts)
+  # file(READ) folds CR LF (the zip's NOTICES.txt) to LF itself.
   file(READ "${COPYRIGHT}" _copyright)
-  string(REPLACE "\r\n" "\n" _copyright "${_copyright}")
   string(FIND "${_copyright}" "${_texts}" _at)
   if(_at EQUAL -1)
     message(FATAL_ERROR "${COPYRIGHT} lacks a notice for code the program carries (from ${MAP})")

@@ -24,6 +24,9 @@ check() {
   } >"$work/$name/adequacy.map"
   printf 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n' >"$work/$name/copyright"
   for notice in "$@"; do printf '\n' >>"$work/$name/copyright"; cat "$notices/$notice" >>"$work/$name/copyright"; done
+  # A NAME ending in -crlf: the copyright file in CR LF, as the zip's
+  # NOTICES.txt is; its line ends are folded before the notices are sought.
+  if [[ $name == *-crlf ]]; then sed -i 's/$/\r/' "$work/$name/copyright"; fi
   local output status=0
   output=$(cmake -DMAP="$work/$name/adequacy.map" -DCOPYRIGHT="$work/$name/copyright" -P "$rule" 2>&1) || status=$?
   if [ "$want" = pass ] && [ $status = 0 ]; then
@@ -43,5 +46,7 @@ check libbacktrace-noticed pass "libadequacy_core.a(driver.cpp.o) $backtrace(dwa
 check libbacktrace-unnoticed "lacks a notice" "$backtrace(dwarf.o)"
 check runtime-noticed pass "$backtrace(dwarf.o) $libstdcxx(string-inst.o)" libbacktrace gcc-runtime
 check runtime-unnoticed "lacks a notice" "$backtrace(dwarf.o) $libstdcxx(string-inst.o)" libbacktrace
+check runtime-noticed-crlf pass "$backtrace(dwarf.o) $libstdcxx(string-inst.o)" libbacktrace gcc-runtime
+check runtime-unnoticed-crlf "lacks a notice" "$backtrace(dwarf.o) $libstdcxx(string-inst.o)" libbacktrace
 check unknown-archive "/usr/lib/libsomething.a, whose notice is unknown" "/usr/lib/libsomething.a(x.o)" libbacktrace
 [ $failures = 0 ] || { echo "$failures failed"; exit 1; }

@@ -24,4 +24,6 @@ expect "ADEQUACY_STATIC_RUNTIME=ON" yes "$(links_static -DADEQUACY_STATIC_RUNTIM
 expect "then with -fsanitize=address" no "$(links_static -DCMAKE_CXX_FLAGS=-fsanitize=address)"
 expect "then without it again" yes "$(links_static -DCMAKE_CXX_FLAGS=)"
 expect "then -fsanitize in the linker flags" no "$(links_static -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=undefined)"
+expect "then in the build type's own flags" no "$(links_static -DCMAKE_EXE_LINKER_FLAGS= -DCMAKE_BUILD_TYPE=Debug \
+  '-DCMAKE_CXX_FLAGS_DEBUG=-g -fsanitize=address')"
 [ $failures = 0 ] || exit 1
