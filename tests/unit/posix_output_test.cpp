@@ -286,6 +286,8 @@ TEST_F(ThroughTheSeam, AnotherWritersLineIsLostOnlyWhenItSharesThePositionOverOl
       // the cut is cut with the older bytes: no system call cuts only if
       // nobody appended.
       {">, another file appending just before the cut", O_WRONLY | O_TRUNC, Moment::before_cut, both, true},
+      {">>, another file appending after the line's write", O_WRONLY | O_APPEND, Moment::after_write, older + both,
+       true},
       {"1<>, another file appending just before the cut", O_RDWR, Moment::before_cut, line, true},
   };
   sys.write = write_then_other;
