@@ -124,11 +124,82 @@ void prepare_stack_walk() {
   if (debug.state != nullptr && !decide_bias(linked_at)) debug.state = nullptr;
 }
 
+namespace {
+#if !defined(_WIN64)
+// The committed part of the thread's own stack, where this walk runs too.
+struct StackRange {
+  std::uintptr_t low = 0;
+  std::uintptr_t high = 0;
+};
+StackRange own_stack() {
+  MEMORY_BASIC_INFORMATION region{};
+  const int here = 0;
+  if (VirtualQuery(&here, &region, sizeof region) == 0) return {};
+  const auto low = reinterpret_cast<std::uintptr_t>(region.BaseAddress);
+  return {low, low + region.RegionSize};
+}
+
+// A word of the stack at `address`, if it lies inside it.
+bool stack_word(const StackRange& stack, std::uintptr_t address, std::uintptr_t& word) {
+  if (address % sizeof(std::uintptr_t) != 0 || address < stack.low || address + sizeof word > stack.high) return false;
+  std::memcpy(&word, reinterpret_cast<const void*>(address), sizeof word);
+  return true;
+}
+
+// A 32-bit fault's frames, from its own registers: the faulting
+// instruction, then the callers by the frame-pointer chain (the program
+// keeps its frame pointers). At a routine's first instruction (push %ebp)
+// or its second (mov %esp,%ebp) the routine has no frame of its own yet:
+// its return address is on top of the stack, and the chain starts at its
+// caller's frame.
+int fault_frames(const CONTEXT& fault, void** pcs) {
+  const StackRange stack = own_stack();
+  int count = 0;
+  pcs[count++] = reinterpret_cast<void*>(static_cast<std::uintptr_t>(fault.Eip));
+  // The guard takes only faults at the program's own code, which it can read.
+  unsigned char code[2];
+  std::memcpy(code, reinterpret_cast<const void*>(static_cast<std::uintptr_t>(fault.Eip)), sizeof code);
+  std::uintptr_t word = 0;
+  const std::uintptr_t esp = fault.Esp;
+  if (code[0] == 0x55 && stack_word(stack, esp, word)) {
+    pcs[count++] = reinterpret_cast<void*>(word);
+  } else if (code[0] == 0x89 && code[1] == 0xE5 && stack_word(stack, esp + 4, word)) {
+    pcs[count++] = reinterpret_cast<void*>(word);
+  }
+  std::uintptr_t frame = fault.Ebp;
+  while (count < max_frames) {
+    std::uintptr_t caller_frame = 0;
+    std::uintptr_t return_address = 0;
+    if (!stack_word(stack, frame, caller_frame) || !stack_word(stack, frame + 4, return_address) ||
+        return_address == 0) {
+      break;
+    }
+    pcs[count++] = reinterpret_cast<void*>(return_address);
+    // Each caller's frame lies above its callee's: anything else is no chain.
+    if (caller_frame <= frame) break;
+    frame = caller_frame;
+  }
+  return count;
+}
+#endif
+
+// The frames of the walk, innermost first: from the fault's own context on
+// 32 bits, where the system's walk from inside the handler skips the
+// faulting routine; otherwise the system's (64-bit unwinding passes through
+// the exception's dispatch to the faulting statement).
+__attribute__((noinline)) int frames_of_walk(void** pcs) {
+#if !defined(_WIN64)
+  if (win32::faulting_context != nullptr) return fault_frames(*win32::faulting_context, pcs);
+#endif
+  // Skip this function and walk_stack: the first frame is walk_stack's caller.
+  return RtlCaptureStackBackTrace(2, max_frames, pcs, nullptr);
+}
+}  // namespace
+
 bool walk_stack(FrameVisitor visit, void* context) {
   void* pcs[max_frames];
-  // Skip this function itself: the first frame is our caller.
-  const USHORT count = RtlCaptureStackBackTrace(1, max_frames, pcs, nullptr);
-  for (USHORT i = 0; i < count; ++i) {
+  const int count = frames_of_walk(pcs);
+  for (int i = 0; i < count; ++i) {
     const auto pc = reinterpret_cast<std::uintptr_t>(pcs[i]);
     if (pc == 0) break;
     const HMODULE module = module_of(pcs[i]);
