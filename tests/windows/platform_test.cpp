@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -47,6 +48,28 @@ class Win32File : public ::testing::Test {
 
   std::wstring path;
 };
+
+// While the run holds the load file, another program may read it but not
+// write it, and a second run cannot open it: each refusal is a sharing
+// violation.
+TEST_F(Win32File, TheLoadFileMayBeReadByOthersButWrittenByNoOne) {
+  const std::string narrow(path.begin(), path.end());  // the temporary folder's path is ASCII here
+  const OpenResult load = open_always(narrow.c_str(), Access::read_write);
+  ASSERT_FALSE(load.error.has_value());
+  const std::string line = " 0.5371122  1530.770\r\n";
+  ASSERT_FALSE(write_line(load.handle, line.data(), line.size(), Writers::program_alone).has_value());
+
+  const DWORD every_share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE writer = CreateFileW(path.c_str(), GENERIC_WRITE, every_share, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "another program could write the load file";
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+  EXPECT_EQ(contents(), line) << "a reader is refused";
+  const OpenResult second = open_always(narrow.c_str(), Access::read_write);
+  ASSERT_TRUE(second.error.has_value()) << "a second run could open it";
+  EXPECT_EQ(second.error->code, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  ASSERT_FALSE(close(load.handle).has_value());
+}
 
 TEST_F(Win32File, TheFirstLineCutsAFileButNeverOneOpenedForAppending) {
   const std::string older = "an older, longer report\r\nwith a second line\r\n";
@@ -281,6 +304,13 @@ TEST(Win32Paths, TheFullPathIsTheCurrentFolderAndTheNameUpTo256Characters) {
   ASSERT_EQ(full_path("ZAVPU.TXT", out), expected.size());
   EXPECT_EQ(std::string(out), expected);
   EXPECT_EQ(full_path(std::string(300, 'a').c_str(), out), 0u) << "longer than 256 characters";
+  // The boundary: a full path of exactly 256 characters is taken, one of 257
+  // is not.
+  const std::size_t folder = expected.size() - std::strlen("ZAVPU.TXT");
+  const std::string fits(max_path - folder, 'n');
+  ASSERT_EQ(full_path(fits.c_str(), out), max_path);
+  EXPECT_EQ(std::string(out), expected.substr(0, folder) + fits);
+  EXPECT_EQ(full_path((fits + "n").c_str(), out), 0u) << "257 characters";
 }
 
 TEST(Win32Process, NoErrorDialogStopsABatchRun) {
