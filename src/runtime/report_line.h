@@ -1,8 +1,9 @@
 // The report line alone: the run-time tag, the severity, the message number
 // and the message filled from its arguments, as in
 // "adequacy: severe (38): error during write, unit 5, file /tmp/ZAVPU.TXT".
-// Signal-safe: the reports an ending makes inside a signal handler are
-// made here, with no traceback and no formatting of the C library.
+// Signal-safe: the reports of an event's ending are made here, with no
+// traceback and no formatting of the C library, and so is a fault
+// report's line, inside its handler.
 #pragma once
 
 #include <cstdint>

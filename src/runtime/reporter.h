@@ -1,8 +1,8 @@
 // The one reporter of run-time events: the report line on standard error, a
 // traceback after severe reports, and the end of the run after them. The
-// reports an event's ending makes inside a signal handler are lines alone,
-// made by runtime/report_line.h; this file walks the stack and is not for
-// a handler.
+// reports an event's ending makes are lines alone, made by
+// runtime/report_line.h; a processor fault's, made inside its handler, walks
+// the stack from the faulting statement.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // terminal would not show as a character escaped as "\ooo": a report line
 // stays one line and no name can steer a terminal.
 // Signal-safe: nothing here allocates, locks or calls the C library's
-// formatting; a report may be assembled inside a signal handler.
+// formatting; a processor fault's report is assembled inside its handler.
 #pragma once
 
 #include <charconv>
