@@ -13,8 +13,8 @@ namespace adequacy::platform::posix {
 // served, as its signal number, or 0 (or `closed`). The program's own
 // (hidden): every record's release reaches it directly, not through the
 // global offset table. A plain word: noting it is a load and a store on
-// every architecture, with no call (an atomic's compare-and-swap is a
-// library call on armel and aarch64).
+// every architecture (an atomic's compare-and-swap is a library call on
+// armel and aarch64).
 [[gnu::visibility("hidden")]] extern volatile std::sig_atomic_t first_noted;
 
 // What the hold before the ending's claim leaves when nothing was noted:
