@@ -2,7 +2,6 @@
 // traceback, the status (control-C: the signal itself), and a load file that
 // ends with a complete line.
 #include <gtest/gtest.h>
-#include <filesystem>
 #include <signal.h>
 #include <unistd.h>
 

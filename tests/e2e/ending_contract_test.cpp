@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <fcntl.h>
-#include <filesystem>
 #include <signal.h>
 #include <sys/stat.h>
 #include <thread>

@@ -3,7 +3,6 @@
 // schedulers and timers end the run by their default action, never inside a
 // line of the load file.
 #include <gtest/gtest.h>
-#include <filesystem>
 #include <signal.h>
 #include <unistd.h>
 
